@@ -1,0 +1,57 @@
+#pragma once
+// The conversion: every source line is rewritten by each dictionary line in
+// turn, as a case-insensitive replace-all, and the results form the result
+// pane's text.
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/textlines.h"
+#include "platform/codepage.h"
+
+namespace qem {
+
+// Replaces every occurrence of `key` in `text`, matched without regard to
+// case by the locale, left to right and without overlap, by `replacement`.
+// Text outside the occurrences keeps its case. An empty key changes nothing.
+// Throws Error("Text exceeds memo capacity") when the result would be longer
+// than `limit`.
+std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
+                                 std::string_view replacement, const CodePage& codePage,
+                                 std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// A dictionary split and upper-cased once for a whole conversion.
+struct CompiledEntry {
+  std::string key;         // as written
+  std::string upperKey;    // locale upper-cased
+  std::string replacement; // as written
+};
+
+class CompiledDictionary {
+ public:
+  CompiledDictionary(const LineList& dictionary, const CodePage& codePage);
+  const std::vector<CompiledEntry>& entries() const { return entries_; }
+  const CodePage& codePage() const { return codePage_; }
+
+ private:
+  const CodePage& codePage_;
+  std::vector<CompiledEntry> entries_;
+};
+
+// One source line through every entry, in dictionary order. Throws
+// Error("Text exceeds memo capacity") when the working line would pass `limit`.
+std::string ConvertLine(std::string_view line, const CompiledDictionary& dictionary,
+                        std::size_t limit = kMemoCapacity);
+
+// Converts every line of a source pane's text and appends each result and
+// CR LF to `result` (which the caller has cleared). When the result would pass
+// `capacity` it throws Error("Text exceeds memo capacity"); `result` then
+// holds the lines finished before.
+void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary,
+                     const CodePage& codePage, std::string& result,
+                     std::size_t capacity = kMemoCapacity);
+
+}  // namespace qem
