@@ -1,0 +1,98 @@
+#include "ui/convert.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/conversion.h"
+#include "core/dictionary.h"
+#include "platform/files.h"
+
+namespace qem {
+namespace {
+
+// True unless the system says plainly that nothing is there: when in doubt
+// the dictionary file is taken to exist, so that the exit leaves it alone.
+bool MayExist(const std::string& fileName) {
+  std::error_code error;
+  return std::filesystem::status(fileName, error).type() != std::filesystem::file_type::not_found;
+}
+
+const LineList kNoEntries;
+
+}  // namespace
+
+TForm1::TForm1(const Form1Controls& controls, Form1Settings settings)
+    : Memo1(controls.memo1),
+      Memo2(controls.memo2),
+      openDialog1_(controls.openDialog1),
+      saveDialog1_(controls.saveDialog1),
+      screenCursor_(controls.screenCursor),
+      settings_(std::move(settings)) {}
+
+TForm1::~TForm1() = default;
+
+void TForm1::loadDictionary() {
+  DicList->clear();
+  try {
+    LoadDictionary(*DicList, settings_.dictionaryFileName);
+    keepDictionaryFile_ = false;
+  } catch (...) {
+    DicList->clear();
+    keepDictionaryFile_ = MayExist(settings_.dictionaryFileName);
+    throw;
+  }
+}
+
+void TForm1::FormCreate() {
+  DicList = std::make_unique<LineList>();
+  loadDictionary();
+  if (settings_.commandLineFile.empty()) return;
+  Memo1.setText(ReadPaneText(settings_.commandLineFile, settings_.codePage));
+  Action2Execute();
+}
+
+void TForm1::Button1Click() {
+  const std::optional<std::string> fileName = openDialog1_.execute();
+  if (!fileName) return;
+  Memo1.setText(ReadPaneText(*fileName, settings_.codePage));
+  Action2Execute();
+}
+
+void TForm1::Button2Click() {
+  const std::optional<std::string> fileName = saveDialog1_.execute();
+  if (!fileName) return;
+  WriteWholeFile(*fileName, Memo2.text());
+}
+
+void TForm1::Button5Click() {
+  if (!DicList) DicList = std::make_unique<LineList>();
+  loadDictionary();
+}
+
+void TForm1::Action1Execute() {
+  if (form2_ == nullptr) throw std::logic_error("The entry dialog is not created");
+  if (!DicList) DicList = std::make_unique<LineList>();
+  EditDictionaryEntry(*DicList, Memo1.selectedText(), *form2_, settings_.codePage);
+}
+
+void TForm1::Action2Execute() {
+  BusyCursorScope busy(screenCursor_);
+  // The result pane gets its text once: appending line by line to a widget is slow.
+  std::string result;
+  try {
+    ConvertPaneText(Memo1.text(), DicList ? *DicList : kNoEntries, settings_.codePage, result);
+  } catch (...) {
+    Memo2.setText(result);  // the lines converted before the failure
+    throw;
+  }
+  Memo2.setText(result);
+}
+
+void TForm1::FormDestroy() {
+  std::unique_ptr<LineList> list = std::move(DicList);  // released on every path
+  if (!list || keepDictionaryFile_) return;
+  SaveDictionary(*list, settings_.dictionaryFileName);
+}
+
+}  // namespace qem

@@ -1,0 +1,73 @@
+#pragma once
+// The main window's logic (TForm1): the source and result panes, the
+// dictionary list it owns for the whole run, and the command handlers. The
+// handlers throw; the toolkit binding runs each one through RunHandler.
+
+#include <memory>
+#include <string>
+
+#include "core/textlines.h"
+#include "platform/codepage.h"
+#include "ui/busy_cursor.h"
+#include "ui/editdic.h"
+#include "ui/file_choosers.h"
+#include "ui/pane.h"
+
+namespace qem {
+
+// The toolkit's parts of the main window.
+struct Form1Controls {
+  TextPane& memo1;  // source pane
+  TextPane& memo2;  // result pane
+  FileChooser& openDialog1;
+  FileChooser& saveDialog1;
+  BusyCursor& screenCursor;
+};
+
+// What the program run gives the window.
+struct Form1Settings {
+  const CodePage& codePage;        // the user's code page and case rules
+  std::string dictionaryFileName;  // "dic.txt" beside the program
+  std::string commandLineFile;     // the first command-line argument, "" for none
+};
+
+class TForm1 {
+ public:
+  TForm1(const Form1Controls& controls, Form1Settings settings);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  TextPane& Memo1;
+  TextPane& Memo2;
+  // Created by FormCreate, released by FormDestroy; null outside that span.
+  std::unique_ptr<LineList> DicList;
+
+  // The entry dialog is created after the main window; Action1Execute needs it.
+  void AttachForm2(TForm2& form2) { form2_ = &form2; }
+
+  void FormCreate();      // create and load DicList, load and convert the command-line file
+  void Button1Click();    // Load
+  void Button2Click();    // Save
+  void Button5Click();    // Reload Dictionary
+  void Action1Execute();  // Edit Dictionary (Ctrl+E)
+  void Action2Execute();  // ReConvert (Ctrl+R)
+  void FormDestroy();     // save DicList to "dic.txt", release it
+
+  // True when the exit will leave "dic.txt" alone: the last load of it failed
+  // although the file exists (or none was made), and writing the list in
+  // memory would replace the user's entries.
+  bool keepsDictionaryFileAtExit() const { return keepDictionaryFile_; }
+
+ private:
+  void loadDictionary();
+
+  FileChooser& openDialog1_;
+  FileChooser& saveDialog1_;
+  BusyCursor& screenCursor_;
+  Form1Settings settings_;
+  TForm2* form2_ = nullptr;
+  bool keepDictionaryFile_ = true;  // until a load says otherwise
+};
+
+}  // namespace qem
