@@ -25,9 +25,9 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
 
 // A dictionary split and upper-cased once for a whole conversion.
 struct CompiledEntry {
-  std::string key;         // as written
-  std::string upperKey;    // locale upper-cased
-  std::string replacement; // as written
+  std::string key;          // as written
+  std::string upperKey;     // locale upper-cased
+  std::string replacement;  // as written
 };
 
 class CompiledDictionary {

@@ -47,7 +47,9 @@ bool AddIfAbsent(LineList& dictionary, const std::string& line, const CodePage& 
 // The line "key - replacement".
 std::string MakeDictionaryLine(std::string_view key, std::string_view replacement);
 
-// Clears `dictionary` and reads the file into it. Throws Error("Cannot open file %s").
+// Replaces the list with the file's lines by the reading rule. When the file
+// cannot be opened it throws Error("Cannot open file %s") and the list stays
+// as it was (a reload clears it first itself).
 void LoadDictionary(LineList& dictionary, const std::string& fileName);
 
 // Writes the whole list to the file (atomically).

@@ -1,0 +1,82 @@
+#include "core/conversion.h"
+
+#include "core/dictionary.h"
+#include "platform/errors.h"
+
+namespace qem {
+namespace {
+
+[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
+
+// The replace-all with the key already upper-cased. Occurrences are found in
+// the upper-cased copy; positions carry over because upper-casing keeps
+// lengths. After each occurrence both copies drop the same bytes and the
+// search starts afresh on what is left.
+std::string ReplaceAllUpperKey(std::string_view text, std::string_view upperKey,
+                               std::string_view replacement, const CodePage& codePage,
+                               std::size_t limit) {
+  if (upperKey.empty() || text.empty()) return std::string(text);
+  const std::string upperText = codePage.upper(text);
+  std::string_view rest = text;
+  std::string_view upperRest = upperText;
+
+  std::size_t found = FindSubstring(upperRest, upperKey, codePage);
+  if (found == std::string_view::npos) return std::string(text);
+
+  std::string result;
+  while (!upperRest.empty()) {
+    if (found == std::string_view::npos) {
+      result.append(rest);
+      break;
+    }
+    result.append(rest.substr(0, found)).append(replacement);
+    if (result.size() > limit) ThrowCapacity();
+    const std::size_t drop = found + upperKey.size();
+    rest.remove_prefix(drop);
+    upperRest.remove_prefix(drop);
+    found = FindSubstring(upperRest, upperKey, codePage);
+  }
+  if (result.size() > limit) ThrowCapacity();
+  return result;
+}
+
+}  // namespace
+
+std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
+                                 std::string_view replacement, const CodePage& codePage,
+                                 std::size_t limit) {
+  return ReplaceAllUpperKey(text, codePage.upper(key), replacement, codePage, limit);
+}
+
+CompiledDictionary::CompiledDictionary(const LineList& dictionary, const CodePage& codePage)
+    : codePage_(codePage) {
+  entries_.reserve(dictionary.size());
+  for (const auto& line : dictionary) {
+    const DictionaryEntry entry = SplitDictionaryLine(line, codePage);
+    entries_.push_back(CompiledEntry{std::string(entry.key), codePage.upper(entry.key),
+                                     std::string(entry.replacement)});
+  }
+}
+
+std::string ConvertLine(std::string_view line, const CompiledDictionary& dictionary,
+                        std::size_t limit) {
+  std::string working(line);
+  for (const auto& entry : dictionary.entries()) {
+    if (entry.upperKey.empty()) continue;
+    working = ReplaceAllUpperKey(working, entry.upperKey, entry.replacement, dictionary.codePage(),
+                                 limit);
+  }
+  return working;
+}
+
+void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary,
+                     const CodePage& codePage, std::string& result, std::size_t capacity) {
+  const CompiledDictionary compiled(dictionary, codePage);
+  for (const std::string_view line : PaneLines(sourcePaneText)) {
+    const std::string converted = ConvertLine(line, compiled, capacity);
+    if (result.size() + converted.size() + kLineBreak.size() > capacity) ThrowCapacity();
+    AppendPaneLine(result, converted);
+  }
+}
+
+}  // namespace qem

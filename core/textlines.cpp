@@ -1,0 +1,130 @@
+#include "core/textlines.h"
+
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace qem {
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+
+[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
+
+}  // namespace
+
+LineList SplitIntoLines(std::string_view bytes) {
+  LineList lines;
+  std::size_t pos = 0;
+  const std::size_t end = bytes.size();
+  while (pos < end && bytes[pos] != '\0') {
+    const std::size_t start = pos;
+    while (pos < end && bytes[pos] != '\0' && bytes[pos] != kCR && bytes[pos] != kLF) ++pos;
+    lines.emplace_back(bytes.substr(start, pos - start));
+    if (pos < end && bytes[pos] == kCR) ++pos;
+    if (pos < end && bytes[pos] == kLF) ++pos;
+  }
+  return lines;
+}
+
+std::string JoinLines(const LineList& lines) {
+  std::size_t size = 0;
+  for (const auto& line : lines) size += line.size() + kLineBreak.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const auto& line : lines) {
+    bytes += line;
+    bytes += kLineBreak;
+  }
+  return bytes;
+}
+
+void ReadLineList(const std::string& fileName, LineList& target) {
+  LineList lines = SplitIntoLines(ReadWholeFile(fileName));
+  target = std::move(lines);
+}
+
+void WriteLineList(const std::string& fileName, const LineList& lines) {
+  WriteWholeFile(fileName, JoinLines(lines));
+}
+
+std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
+                              std::size_t capacity) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+  if (bytes.size() > capacity) ThrowCapacity();
+
+  // Only a double-byte code page can have CR or LF inside a character (as
+  // the byte after a lead byte); elsewhere every CR and LF is a break.
+  const bool doubleByte = codePage.kind() == CodePage::Kind::DoubleByte;
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t run = pos;
+    if (doubleByte) {
+      while (run < bytes.size() && bytes[run] != kCR && bytes[run] != kLF) {
+        run += codePage.charLength(bytes, run);
+      }
+      if (run > bytes.size()) run = bytes.size();
+    } else {
+      while (run < bytes.size() && bytes[run] != kCR && bytes[run] != kLF) ++run;
+    }
+    text.append(bytes.substr(pos, run - pos));
+    if (run < bytes.size()) {
+      const bool crlf = bytes[run] == kCR && run + 1 < bytes.size() && bytes[run + 1] == kLF;
+      text += kLineBreak;
+      run += crlf ? 2 : 1;
+    }
+    if (text.size() > capacity) ThrowCapacity();
+    pos = run;
+  }
+  return text;
+}
+
+std::string ReadPaneText(const std::string& fileName, const CodePage& codePage,
+                         std::size_t capacity) {
+  InputFile file(fileName);
+  std::string raw;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (;;) {
+    const std::size_t old = raw.size();
+    raw.resize(old + kChunk);
+    const std::size_t got = file.read(raw.data() + old, kChunk);
+    raw.resize(old + got);
+    if (got == 0) break;
+    // The pane's text ends at the first NUL: nothing after it matters.
+    if (std::memchr(raw.data() + old, '\0', got) != nullptr) break;
+    // Breaks only grow when normalised, so raw text over the capacity can
+    // never fit; stop reading before it costs more memory.
+    if (raw.size() > capacity) ThrowCapacity();
+  }
+  return NormalisePaneText(raw, codePage, capacity);
+}
+
+std::vector<std::string_view> PaneLines(std::string_view paneText) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < paneText.size()) {
+    const std::size_t brk = paneText.find(kLineBreak, pos);
+    if (brk == std::string_view::npos) {
+      lines.push_back(paneText.substr(pos));
+      break;
+    }
+    lines.push_back(paneText.substr(pos, brk - pos));
+    pos = brk + kLineBreak.size();
+  }
+  return lines;
+}
+
+std::size_t PaneLineCount(std::string_view paneText) { return PaneLines(paneText).size(); }
+
+void AppendPaneLine(std::string& paneText, std::string_view line) {
+  if (!paneText.empty() && !paneText.ends_with(kLineBreak)) paneText += kLineBreak;
+  paneText += line;
+  paneText += kLineBreak;
+}
+
+}  // namespace qem

@@ -1,0 +1,213 @@
+#include "core/textlines.h"
+
+#include "platform/errors.h"
+#include "test_support.h"
+
+namespace qem {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::WriteBytes;
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  LineList lines;
+};
+
+class SplitIntoLinesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitIntoLinesTest, FollowsTheReadingRule) {
+  EXPECT_EQ(SplitIntoLines(GetParam().bytes), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, SplitIntoLinesTest,
+    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"OnlyCrLf", "\r\n", {""}},
+                      SplitCase{"OnlyLf", "\n", {""}}, SplitCase{"OnlyCr", "\r", {""}},
+                      SplitCase{"CrLfTwice", "a\r\n\r\nb", {"a", "", "b"}},
+                      SplitCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+                      SplitCase{"LoneCrAndLf", "a\rb\nc", {"a", "b", "c"}},
+                      SplitCase{"LastLineWithoutBreak", "a\r\nb", {"a", "b"}},
+                      SplitCase{"BreakAtEndAddsNoLine", "a\r\nb\r\n", {"a", "b"}},
+                      SplitCase{"CrCrLf", "a\r\r\n", {"a", ""}},
+                      SplitCase{"NulEndsText", std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+                      SplitCase{"NulFirst", std::string("\0abc", 4), {}},
+                      SplitCase{"BomStaysInFirstLine", "\xEF\xBB\xBFhi\r\n", {"\xEF\xBB\xBFhi"}},
+                      SplitCase{"HighBytesKept", "\xFF\x80\x81", {"\xFF\x80\x81"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(LineFiles, WriteEndsEveryLineWithCrLf) {
+  ScratchFolder folder;
+  const std::string name = folder.file("out.txt");
+  WriteLineList(name, {"a", "", "b"});
+  EXPECT_EQ(ReadBytes(name), "a\r\n\r\nb\r\n");
+  WriteLineList(name, {});
+  EXPECT_EQ(ReadBytes(name), "");
+}
+
+TEST(LineFiles, RoundTripNormalisesBreaksOnly) {
+  ScratchFolder folder;
+  const std::string name = folder.file("dic.txt");
+  struct {
+    std::string stored, rewritten;
+  } cases[] = {
+      {"\r\n", "\r\n"},
+      {"last line without break", "last line without break\r\n"},
+      {"a\nb\rc\r\n", "a\r\nb\r\nc\r\n"},
+      {"\xEF\xBB\xBF"
+       "bom\r\n",
+       "\xEF\xBB\xBF"
+       "bom\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(name, c.stored);
+    LineList lines;
+    ReadLineList(name, lines);
+    WriteLineList(name, lines);
+    EXPECT_EQ(ReadBytes(name), c.rewritten) << c.stored;
+  }
+}
+
+TEST(LineFiles, MissingFileNamesItAsPassedAndLeavesTheListAlone) {
+  ScratchFolder folder;
+  const std::string name = folder.file("missing.txt");
+  LineList lines{"kept"};
+  try {
+    ReadLineList(name, lines);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
+  }
+  EXPECT_EQ(lines, LineList{"kept"});
+}
+
+TEST(LineFiles, WriteIntoMissingFolderCannotCreate) {
+  ScratchFolder folder;
+  const std::string name = folder.file("no/such/folder/out.txt");
+  try {
+    WriteLineList(name, {"x"});
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + name);
+  }
+}
+
+struct PaneCase {
+  const char* name;
+  std::string bytes;
+  std::string text;
+};
+
+class NormalisePaneTextTest : public ::testing::TestWithParam<PaneCase> {};
+
+TEST_P(NormalisePaneTextTest, SingleByte) {
+  auto cp = test::CodePageOrSkip("1252");
+  if (!cp) GTEST_SKIP() << "code page 1252 not available";
+  EXPECT_EQ(NormalisePaneText(GetParam().bytes, *cp), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, NormalisePaneTextTest,
+                         ::testing::Values(PaneCase{"Empty", "", ""},
+                                           PaneCase{"CrLfStays", "a\r\nb", "a\r\nb"},
+                                           PaneCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
+                                           PaneCase{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
+                                           PaneCase{"LfCr", "a\n\rb", "a\r\n\r\nb"},
+                                           PaneCase{"CrCrLf", "\r\r\n", "\r\n\r\n"},
+                                           PaneCase{"NulEnds", std::string("ab\0\ncd", 6), "ab"},
+                                           PaneCase{"HighBytes", "\x85\x0A\xA0", "\x85\r\n\xA0"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(PaneText, ByteAfterLeadByteIsNeverABreak) {
+  test::FakeDoubleByte dbcs;
+  // 0x82 is a lead byte: the LF after it belongs to the character.
+  EXPECT_EQ(NormalisePaneText("\x82\n\n", dbcs), "\x82\n\r\n");
+  EXPECT_EQ(NormalisePaneText("\x82\r\n", dbcs), "\x82\r\r\n");
+  // A trail byte that looks like a lead byte does not pair with what follows.
+  EXPECT_EQ(NormalisePaneText("\x82\x82\n", dbcs), "\x82\x82\r\n");
+  // A lone lead byte at the end stays as it is.
+  EXPECT_EQ(NormalisePaneText("a\n\x82", dbcs), "a\r\n\x82");
+}
+
+TEST(PaneText, ExceedingTheCapacityFails) {
+  test::FakeDoubleByte cp;
+  EXPECT_EQ(NormalisePaneText("abcd", cp, 4), "abcd");
+  EXPECT_THROW(NormalisePaneText("abcde", cp, 4), Error);
+  // Normalising can push a text over the capacity.
+  EXPECT_THROW(NormalisePaneText("a\nb", cp, 3), Error);
+  try {
+    NormalisePaneText("a\nb", cp, 3);
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
+  }
+}
+
+TEST(PaneText, FileReadStopsAtTheCapacity) {
+  ScratchFolder folder;
+  test::FakeDoubleByte cp;
+  const std::string name = folder.file("big.qem");
+  WriteBytes(name, std::string(3 << 20, 'x'));
+  EXPECT_THROW(ReadPaneText(name, cp, 1 << 20), Error);
+  EXPECT_EQ(ReadPaneText(name, cp, 4 << 20).size(), std::size_t{3} << 20);
+  // Text after a NUL does not count against the capacity.
+  WriteBytes(name, std::string("a\nb") + std::string(1, '\0') + std::string(3 << 20, 'x'));
+  EXPECT_EQ(ReadPaneText(name, cp, 1 << 20), "a\r\nb");
+}
+
+TEST(PaneText, MissingFileCannotOpen) {
+  ScratchFolder folder;
+  test::FakeDoubleByte cp;
+  const std::string name = folder.file("gone.qem");
+  try {
+    ReadPaneText(name, cp);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
+  }
+}
+
+TEST(PaneText, SetFromFileHoldsTheLinesOfTheReadingRule) {
+  test::FakeDoubleByte cp;
+  const std::string samples[] = {"", "\r\n", "a", "a\r\n", "a\n\rb", "a\r\r\nb\n", "x\ry\r\n\r\n"};
+  for (const auto& bytes : samples) {
+    const std::string text = NormalisePaneText(bytes, cp);
+    const auto paneLines = PaneLines(text);
+    EXPECT_EQ(LineList(paneLines.begin(), paneLines.end()), SplitIntoLines(bytes)) << bytes;
+  }
+}
+
+TEST(PaneLines, CountsPiecesBetweenBreaks) {
+  struct {
+    std::string text;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\r\n", {""}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\nc\r\n", {"a\rb\nc"}},  // only CR LF breaks a pane line
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PaneLines(c.text), c.lines) << c.text;
+    EXPECT_EQ(PaneLineCount(c.text), c.lines.size());
+  }
+  const std::string longLine(1 << 20, 'q');
+  EXPECT_EQ(PaneLines(longLine + "\r\n").at(0), longLine);
+}
+
+TEST(PaneLines, AppendAddsLineAndBreak) {
+  std::string text;
+  AppendPaneLine(text, "a");
+  AppendPaneLine(text, "");
+  AppendPaneLine(text, "b");
+  EXPECT_EQ(text, "a\r\n\r\nb\r\n");
+  std::string typed = "no break";
+  AppendPaneLine(typed, "c");
+  EXPECT_EQ(typed, "no break\r\nc\r\n");
+}
+
+}  // namespace
+}  // namespace qem
