@@ -1,0 +1,115 @@
+#include "platform/codepage_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace qem {
+namespace {
+
+struct NamedPage {
+  std::string_view name;  // already lower-case, without '-', '_' and blanks
+  int number;
+};
+
+constexpr std::array<NamedPage, 16> kNamedPages{{
+    {"utf8", kUtf8CodePage},
+    {"shiftjis", 932},
+    {"sjis", 932},
+    {"windows31j", 932},
+    {"gbk", 936},
+    {"gb2312", 936},  // its characters are a subset of GBK with the same bytes
+    {"euckr", 949},   // likewise a subset of the Unified Hangul Code
+    {"uhc", 949},
+    {"big5", 950},
+    {"koi8r", 20866},
+    {"koi8u", 21866},
+    {"ibm866", 866},
+    {"tis620", 874},  // Thai; code page 874 extends it
+    {"ascii", 1252},  // plain ASCII is a subset of every supported page
+    {"usascii", 1252},
+    {"ansix3.41968", 1252},
+}};
+
+std::string Simplified(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '-' || c == '_' || c == ' ' || c == '\t') continue;
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// The number after `prefix` in `text`, or 0.
+int NumberAfter(std::string_view text, std::string_view prefix) {
+  if (!text.starts_with(prefix) || text.size() == prefix.size()) return 0;
+  const std::string_view digits = text.substr(prefix.size());
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+bool IsDoubleByteCodePage(int number) {
+  return number == 932 || number == 936 || number == 949 || number == 950;
+}
+
+bool IsSupportedCodePage(int number) {
+  if (number == kUtf8CodePage || IsDoubleByteCodePage(number)) return true;
+  if (number == 874 || (number >= 1250 && number <= 1258)) return true;
+  if (number == 866 || number == 20866 || number == 21866) return true;
+  // ISO-8859-1..-11, -13, -14 and -15 (28590 + part); -12 was never
+  // published and -16 is not in the conversion data.
+  const int part = number - 28590;
+  return (part >= 1 && part <= 11) || (part >= 13 && part <= 15);
+}
+
+int CodePageNumber(std::string_view name) {
+  const std::string simple = Simplified(name);
+  int number = 0;
+  if (!simple.empty() &&
+      std::all_of(simple.begin(), simple.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    number = NumberAfter(simple, "");
+  } else if (int cp = NumberAfter(simple, "cp"); cp != 0) {
+    number = cp;
+  } else if (int windows = NumberAfter(simple, "windows"); windows != 0) {
+    number = windows;
+  } else if (int iso = NumberAfter(simple, "iso8859"); iso != 0) {
+    number = iso < 100 ? 28590 + iso : 0;
+  } else {
+    for (const NamedPage& page : kNamedPages) {
+      if (page.name == simple) number = page.number;
+    }
+  }
+  return IsSupportedCodePage(number) ? number : 0;
+}
+
+std::string CodePageName(int number) {
+  switch (number) {
+    case kUtf8CodePage:
+      return "utf-8";
+    case 932:
+      return "shift_jis";
+    case 936:
+      return "gbk";
+    case 949:
+      return "euc-kr";
+    case 950:
+      return "big5";
+    case 20866:
+      return "koi8-r";
+    case 21866:
+      return "koi8-u";
+    case 866:
+      return "cp866";
+    default:
+      break;
+  }
+  if (number > 28590 && number < 28600 + 10) return "iso-8859-" + std::to_string(number - 28590);
+  return "windows-" + std::to_string(number);
+}
+
+}  // namespace qem

@@ -1,0 +1,188 @@
+#include "platform/icu/table_codepage.h"
+
+#include <unicode/unistr.h>
+
+#include "platform/icu/icu_converter.h"
+#include "platform/icu/unicode_text.h"
+
+namespace qem::icu_detail {
+namespace {
+
+std::string Bytes(unsigned char first) { return std::string(1, static_cast<char>(first)); }
+std::string Bytes(unsigned char first, unsigned char second) {
+  return {static_cast<char>(first), static_cast<char>(second)};
+}
+
+// The code point of `bytes` when it maps to Unicode and back to the same
+// bytes. One-way mappings (duplicates such as the two copies of the IBM
+// extensions in 932) are left out, so that every character has one encoding
+// and the display conversion returns the bytes it was given.
+UChar32 RoundTripCodePoint(IcuConverter& converter, const std::string& bytes) {
+  const UChar32 codePoint = converter.decode(bytes);
+  if (codePoint < 0x80) return -1;  // ASCII belongs to the single bytes below 0x80
+  return converter.encode(codePoint) == bytes ? codePoint : -1;
+}
+
+}  // namespace
+
+TableCodePage::TableCodePage(int number, std::string name, std::string language,
+                             const char* icuName, std::vector<ByteRange> leadBytes)
+    : CodePage(number, std::move(name), std::move(language),
+               leadBytes.empty() ? Kind::SingleByte : Kind::DoubleByte) {
+  IcuConverter converter(icuName);
+  int leadCount = 0;
+  for (const ByteRange& range : leadBytes) {
+    for (int b = range.first; b <= range.last; ++b) {
+      setLeadByte(static_cast<unsigned char>(b), true);
+      leadIndex_[static_cast<std::size_t>(b)] = leadCount++;
+    }
+  }
+  // Every supported page keeps ASCII as it is; taking it as identity also
+  // undoes the control-character swaps of some IBM tables.
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    UChar32 codePoint = b;
+    if (isLeadByte(byte)) {
+      codePoint = kNoCharacter;
+    } else if (b >= 0x80) {
+      codePoint = RoundTripCodePoint(converter, Bytes(byte));
+    }
+    single_[byte] = codePoint;
+    if (codePoint != kNoCharacter) fromUnicode_.emplace(codePoint, static_cast<std::uint16_t>(b));
+  }
+  pairs_.assign(static_cast<std::size_t>(leadCount) * 256, kNoCharacter);
+  for (const ByteRange& range : leadBytes) {
+    for (int lead = range.first; lead <= range.last; ++lead) {
+      for (int trail = 0; trail < 256; ++trail) {
+        const auto l = static_cast<unsigned char>(lead);
+        const auto t = static_cast<unsigned char>(trail);
+        const UChar32 codePoint = RoundTripCodePoint(converter, Bytes(l, t));
+        if (codePoint == kNoCharacter) continue;
+        pairs_[pairIndex(l, t)] = codePoint;
+        fromUnicode_.emplace(codePoint, static_cast<std::uint16_t>(lead * 256 + trail));
+      }
+    }
+  }
+  buildUpperCase(IsTurkic(this->language()));
+}
+
+void TableCodePage::buildUpperCase(bool turkic) {
+  // An upper-case form replaces a character only when it has the same length here.
+  auto upperOf = [&](UChar32 codePoint, bool pair, std::uint16_t self) -> std::uint16_t {
+    if (codePoint == kNoCharacter) return self;
+    const auto found = fromUnicode_.find(SimpleUpper(codePoint, turkic));
+    if (found == fromUnicode_.end() || (found->second >= 256) != pair) return self;
+    return found->second;
+  };
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    singleUpper_[byte] =
+        static_cast<unsigned char>(upperOf(single_[byte], false, static_cast<std::uint16_t>(b)));
+  }
+  pairsUpper_.resize(pairs_.size());
+  for (int lead = 0; lead < 256; ++lead) {
+    if (!isLeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::size_t index =
+          pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      pairsUpper_[index] =
+          upperOf(pairs_[index], true, static_cast<std::uint16_t>(lead * 256 + trail));
+    }
+  }
+  if (kind() == Kind::SingleByte) setUpperTable(singleUpper_);
+}
+
+void TableCodePage::upperInPlace(char* data, std::size_t size) const {
+  auto* bytes = reinterpret_cast<unsigned char*>(data);
+  if (kind() == Kind::SingleByte) {
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = singleUpper_[bytes[i]];
+    return;
+  }
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char b = bytes[i];
+    if (!isLeadByte(b)) {
+      bytes[i++] = singleUpper_[b];
+    } else if (i + 1 < size) {
+      const std::uint16_t upper = pairsUpper_[pairIndex(b, bytes[i + 1])];
+      bytes[i] = static_cast<unsigned char>(upper >> 8);
+      bytes[i + 1] = static_cast<unsigned char>(upper & 0xFF);
+      i += 2;
+    } else {
+      ++i;  // a lead byte at the very end stands alone and stays
+    }
+  }
+}
+
+UChar32 TableCodePage::codePointOf(std::string_view text, std::size_t pos,
+                                   std::size_t length) const {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (length == 1) return single_[lead];
+  return pairs_[pairIndex(lead, static_cast<unsigned char>(text[pos + 1]))];
+}
+
+bool TableCodePage::equalIgnoreCase(std::string_view a, std::string_view b) const {
+  if (a == b) return true;
+  auto unicode = [&](std::string_view text) {
+    icu::UnicodeString out;
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t length = charLength(text, pos);
+      const UChar32 codePoint = codePointOf(text, pos, length);
+      if (codePoint != kNoCharacter) {
+        out.append(codePoint);
+      } else {
+        for (std::size_t i = 0; i < length; ++i) {
+          out.append(
+              static_cast<UChar>(kRawByteCompareBase + static_cast<unsigned char>(text[pos + i])));
+        }
+      }
+      pos += length;
+    }
+    return out;
+  };
+  const bool turkic = IsTurkic(language());
+  return CaselessKey(unicode(a), turkic) == CaselessKey(unicode(b), turkic);
+}
+
+std::string TableCodePage::toUtf8(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = charLength(bytes, pos);
+    const UChar32 codePoint = codePointOf(bytes, pos, length);
+    if (codePoint != kNoCharacter) {
+      AppendUtf8(out, codePoint);
+    } else {
+      for (std::size_t i = 0; i < length; ++i) {
+        AppendUtf8(out, kRawByteDisplayBase + static_cast<unsigned char>(bytes[pos + i]));
+      }
+    }
+    pos += length;
+  }
+  return out;
+}
+
+std::string TableCodePage::fromUtf8(std::string_view utf8) const {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    std::size_t length = 1;
+    const UChar32 codePoint = DecodeUtf8(utf8, pos, length);
+    pos += length;
+    if (codePoint >= kRawByteDisplayBase && codePoint < kRawByteDisplayBase + 256) {
+      out += static_cast<char>(codePoint - kRawByteDisplayBase);
+      continue;
+    }
+    const auto found = codePoint < 0 ? fromUnicode_.end() : fromUnicode_.find(codePoint);
+    if (found == fromUnicode_.end()) {
+      out += '?';  // not representable in this code page
+    } else if (found->second < 256) {
+      out += static_cast<char>(found->second);
+    } else {
+      out += static_cast<char>(found->second >> 8);
+      out += static_cast<char>(found->second & 0xFF);
+    }
+  }
+  return out;
+}
+
+}  // namespace qem::icu_detail

@@ -1,0 +1,194 @@
+// Files on POSIX systems.
+//
+// Readers cannot keep other programs from writing a file here (locks are
+// only advisory), but every writer of this program replaces a regular file
+// by renaming a complete temporary file over it, so a reader never sees a
+// half-written file of ours.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace qem {
+
+struct InputFile::Handle {
+  int fd = -1;
+};
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports whether the system took the close.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes every byte; false on a short or failed write.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void WriteInPlace(const std::string& fileName, std::string_view bytes) {
+  FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) throw Error(CannotCreateFileMessage(fileName));
+  if (!WriteAll(file.get(), bytes) || !file.close()) throw Error(std::string(kStreamWriteError));
+}
+
+// The file a dangling symbolic link names, so that creating it keeps the link.
+std::string FollowDanglingLinks(const std::string& fileName) {
+  std::string path = fileName;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos) {
+      target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+  return path;
+}
+
+// A name that is not there yet, in the target's folder: ".<name>.XXXXXX".
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempName) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  // Keep the temporary name within the usual 255-byte limit of a file name.
+  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = kLetters[pick(random)];
+    tempName = folder + "." + base + "." + suffix;
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void FlushFolderOf(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The rename has happened; a folder that cannot be flushed does not undo it.
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// Writes `bytes` to a temporary file beside `target` and renames it over
+// `target`. `old` describes the file being replaced, if there is one.
+void ReplaceAtomically(const std::string& fileName, const std::string& target,
+                       std::string_view bytes, const struct stat* old) {
+  if (target.empty() || target.back() == '/') throw Error(CannotCreateFileMessage(fileName));
+  std::string tempName;
+  // A new file gets 0666 less the umask, as any created file; a replacement
+  // starts private and then takes the old file's mode.
+  FileDescriptor temp(CreateTemporaryBeside(target, old != nullptr ? 0600 : 0666, tempName));
+  if (temp.get() < 0) throw Error(CannotCreateFileMessage(fileName));
+  auto fail = [&](std::string message) {
+    ::unlink(tempName.c_str());
+    throw Error(message);
+  };
+  if (old != nullptr) {
+    if (::fchown(temp.get(), old->st_uid, old->st_gid) != 0) {
+      // Only the owner's group may be kept by an ordinary user; that is enough.
+    }
+    if (::fchmod(temp.get(), old->st_mode & 07777) != 0) fail(CannotCreateFileMessage(fileName));
+  }
+  if (!WriteAll(temp.get(), bytes)) fail(std::string(kStreamWriteError));
+  if (::fsync(temp.get()) != 0 && errno != EINVAL && errno != EROFS) {
+    fail(std::string(kStreamWriteError));
+  }
+  if (!temp.close()) fail(std::string(kStreamWriteError));
+  if (::rename(tempName.c_str(), target.c_str()) != 0) fail(CannotCreateFileMessage(fileName));
+  FlushFolderOf(target);
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& fileName) : handle_(std::make_unique<Handle>()) {
+  handle_->fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat info {};
+  if (handle_->fd < 0 || ::fstat(handle_->fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (handle_->fd >= 0) ::close(handle_->fd);
+    throw Error(CannotOpenFileMessage(fileName));
+  }
+}
+
+InputFile::~InputFile() { ::close(handle_->fd); }
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(handle_->fd, buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw Error(std::string(kStreamReadError));
+  }
+}
+
+std::string ReadWholeFile(const std::string& fileName) {
+  InputFile file(fileName);
+  std::string bytes;
+  std::size_t used = 0;
+  for (;;) {
+    if (bytes.size() - used < 65536) bytes.resize(used + (used < 65536 ? 65536 : used));
+    const std::size_t got = file.read(bytes.data() + used, bytes.size() - used);
+    if (got == 0) break;
+    used += got;
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) throw Error(CannotCreateFileMessage(fileName));
+    if (!S_ISREG(info.st_mode)) return WriteInPlace(fileName, bytes);
+    // Replace the file itself, not a symbolic link to it, so the link stays.
+    char* real = ::realpath(fileName.c_str(), nullptr);
+    if (real == nullptr) throw Error(CannotCreateFileMessage(fileName));
+    const std::string target(real);
+    std::free(real);
+    return ReplaceAtomically(fileName, target, bytes, &info);
+  }
+  if (errno != ENOENT) throw Error(CannotCreateFileMessage(fileName));
+  ReplaceAtomically(fileName, FollowDanglingLinks(fileName), bytes, nullptr);
+}
+
+}  // namespace qem
