@@ -1,0 +1,154 @@
+// Files over the Windows API: reading shares reading only, writing shares
+// nothing, and a disk file is replaced through a temporary file beside it so
+// that a failure leaves the old file as it was.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace qem {
+namespace {
+
+// Closes a handle on every path out of a scope.
+class HandleGuard {
+ public:
+  explicit HandleGuard(HANDLE handle) : handle_(handle) {}
+  ~HandleGuard() { close(); }
+  HandleGuard(const HandleGuard&) = delete;
+  HandleGuard& operator=(const HandleGuard&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool close() {
+    if (!valid()) return true;
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// WriteFile takes at most a DWORD at a time; this keeps each call moderate.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kWriteChunk));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// The folder part of a file name, separator included ("" for none).
+std::string FolderOf(const std::string& fileName) {
+  const std::size_t cut = fileName.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : fileName.substr(0, cut + 1);
+}
+
+// A new, empty file beside `fileName`, open for writing and shared with
+// nobody; its name goes to `tempName`.
+HANDLE CreateTemporaryBeside(const std::string& fileName, DWORD attributes, std::string& tempName) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = FolderOf(fileName) + "~qem" + std::to_string(GetCurrentProcessId());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = stem + "-" + std::to_string(counter++) + ".tmp";
+    const HANDLE file =
+        CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes a device or other non-disk target in place.
+void WriteInPlace(const std::string& fileName, std::string_view bytes) {
+  HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) throw Error(CannotCreateFileMessage(fileName));
+  if (!WriteAll(file.get(), bytes)) throw Error(std::string(kStreamWriteError));
+  if (!file.close()) throw Error(std::string(kStreamWriteError));
+}
+
+// True when `fileName` names something other than a disk file: a device
+// such as NUL or CON, a pipe.
+bool IsNonDiskTarget(const std::string& fileName) {
+  HandleGuard probe(CreateFileA(fileName.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return probe.valid() && GetFileType(probe.get()) != FILE_TYPE_DISK;
+}
+
+}  // namespace
+
+struct InputFile::Handle {
+  HANDLE file;
+};
+
+InputFile::InputFile(const std::string& fileName) {
+  // A folder cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS).
+  const HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw Error(CannotOpenFileMessage(fileName));
+  handle_ = std::make_unique<Handle>(Handle{file});
+}
+
+InputFile::~InputFile() { CloseHandle(handle_->file); }
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+  const DWORD chunk = static_cast<DWORD>(std::min(size, kWriteChunk));
+  DWORD got = 0;
+  if (!ReadFile(handle_->file, buffer, chunk, &got, nullptr)) {
+    // A pipe whose writer has gone is at its end, not broken.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    throw Error(std::string(kStreamReadError));
+  }
+  return got;
+}
+
+std::string ReadWholeFile(const std::string& fileName) {
+  InputFile file(fileName);
+  std::string bytes;
+  char buffer[64 * 1024];
+  while (const std::size_t got = file.read(buffer, sizeof buffer)) bytes.append(buffer, got);
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
+  const DWORD existing = GetFileAttributesA(fileName.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw Error(CannotCreateFileMessage(fileName));
+  }
+  if (existing != INVALID_FILE_ATTRIBUTES && IsNonDiskTarget(fileName)) {
+    WriteInPlace(fileName, bytes);
+    return;
+  }
+  // A replaced file keeps its hidden, system and archive marks.
+  constexpr DWORD kKeptAttributes =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD kept = existing == INVALID_FILE_ATTRIBUTES ? 0 : (existing & kKeptAttributes);
+  const DWORD attributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+  std::string tempName;
+  HandleGuard temp(CreateTemporaryBeside(fileName, attributes, tempName));
+  if (!temp.valid()) throw Error(CannotCreateFileMessage(fileName));
+
+  const bool written = WriteAll(temp.get(), bytes) && FlushFileBuffers(temp.get());
+  if (!temp.close() || !written) {
+    DeleteFileA(tempName.c_str());
+    throw Error(std::string(kStreamWriteError));
+  }
+  if (!MoveFileExA(tempName.c_str(), fileName.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(tempName.c_str());
+    throw Error(CannotCreateFileMessage(fileName));
+  }
+}
+
+}  // namespace qem

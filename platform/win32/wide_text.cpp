@@ -1,0 +1,108 @@
+#include "platform/win32/wide_text.h"
+
+#include "platform/codepage.h"
+
+namespace qem {
+namespace {
+
+constexpr char32_t kRawByteBase = 0xF700;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  auto put = [&](char32_t v) { out += static_cast<char>(v); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+// The code point of a well-formed UTF-8 sequence at text[pos] (`length`
+// bytes long, as the UTF-8 code page measures it).
+char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  if (length == 1) return byte(0);
+  static constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t c = byte(0) & kLeadMask[length];
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+std::wstring ToWide(UINT codePage, std::string_view bytes, DWORD flags) {
+  if (bytes.empty()) return {};
+  const int size = MultiByteToWideChar(codePage, flags, bytes.data(), IntLength(bytes), nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(codePage, flags, bytes.data(), IntLength(bytes), wide.data(), size);
+  return wide;
+}
+
+std::string FromWideExact(UINT codePage, std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
+  const int size = WideCharToMultiByte(codePage, flags, wide.data(), IntLength(wide), nullptr, 0,
+                                       nullptr, usedDefaultOut);
+  if (size <= 0 || usedDefault) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(codePage, flags, wide.data(), IntLength(wide), bytes.data(), size, nullptr,
+                      usedDefaultOut);
+  return bytes;
+}
+
+std::string BytesToUtf8(UINT codePage, const CodePage& chars, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = chars.charLength(bytes, pos);
+    const std::string_view one = bytes.substr(pos, length);
+    const std::wstring wide = ToWide(codePage, one, MB_ERR_INVALID_CHARS);
+    // Only a character that converts back to the same bytes is shown as itself.
+    const bool exact = !wide.empty() && FromWideExact(codePage, wide) == one;
+    if (exact) {
+      out += FromWideExact(CP_UTF8, wide);
+    } else {
+      for (const char b : one) AppendUtf8(out, kRawByteBase + static_cast<unsigned char>(b));
+    }
+    pos += length;
+  }
+  return out;
+}
+
+std::string Utf8ToBytes(UINT codePage, std::string_view utf8) {
+  const auto reader = MakeCodePage("utf-8");
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t length = reader->charLength(utf8, pos);
+    const char32_t c = DecodeUtf8(utf8, pos, length);
+    pos += length;
+    if (length == 1 && c >= 0x80) {
+      out += '?';  // not UTF-8 at all
+    } else if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
+      out += static_cast<char>(c - kRawByteBase);
+    } else if (codePage == CP_UTF8) {
+      out.append(utf8.substr(pos - length, length));
+    } else {
+      const std::wstring wide = ToWide(CP_UTF8, utf8.substr(pos - length, length), 0);
+      const std::string bytes = FromWideExact(codePage, wide);
+      out += bytes.empty() ? std::string("?") : bytes;
+    }
+  }
+  return out;
+}
+
+}  // namespace qem
