@@ -1,0 +1,38 @@
+#pragma once
+// The command line of qem2txt-cli, parsed into plain data. Parsing prints
+// help, version and usage errors itself, so the caller only runs the result.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qem::cli {
+
+inline constexpr std::string_view kProgramName = "qem2txt-cli";
+inline constexpr std::string_view kStandardInputName = "-";
+
+// Exit statuses.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // a file could not be read, converted or written
+inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+
+struct CliOptions {
+  std::optional<std::string> dictionary;  // unset: "dic.txt" beside the program
+  std::optional<std::string> codePage;    // unset: the user's code page
+  std::optional<std::string> outputFile;  // only with a single input
+  std::optional<std::string> outputDir;   // DIR/<input name>.txt for each input
+  std::vector<std::string> inputs;        // never empty: "-" stands for standard input
+};
+
+struct ParseResult {
+  std::optional<CliOptions> options;  // set when the command should run
+  int exitCode = kExitSuccess;        // otherwise the status to exit with
+};
+
+// Parses argv. --help and --version go to `out` (exit 0); a usage error goes
+// to `err` with a short usage (exit 2).
+ParseResult ParseCliOptions(int argc, const char* const* argv, std::ostream& out,
+                            std::ostream& err);
+
+}  // namespace qem::cli
