@@ -1,0 +1,387 @@
+#include "ui/convert.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "fakes.h"
+#include "platform/errors.h"
+
+namespace qem {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeChooser;
+using testing::FakeCursor;
+using testing::FakeEntryDialog;
+using testing::FakePane;
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder with the program's "dic.txt" and the main window over fakes.
+class Form1Test : public ::testing::Test {
+ public:
+  Form1Test()
+      : folder_(fs::temp_directory_path() /
+                ("qem-ui-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        codePage_(MakeCodePage("1252")) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  ~Form1Test() override { fs::remove_all(folder_); }
+
+  fs::path path(const char* name) const { return folder_ / name; }
+  fs::path dicPath() const { return path("dic.txt"); }
+
+  TForm1& form(std::string commandLineFile = "") {
+    form_ = std::make_unique<TForm1>(
+        Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+        Form1Settings{*codePage_, dicPath().string(), std::move(commandLineFile)});
+    form2_ = std::make_unique<TForm2>(dialog);
+    form_->AttachForm2(*form2_);
+    return *form_;
+  }
+
+  // Runs a handler that must fail and returns its message.
+  template <typename Handler>
+  std::string failureOf(Handler handler) {
+    try {
+      handler();
+    } catch (const Error& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "the handler did not fail";
+    return {};
+  }
+
+  FakePane memo1, memo2;
+  FakeChooser openDialog, saveDialog;
+  FakeCursor cursor;
+  FakeEntryDialog dialog;
+
+ private:
+  fs::path folder_;
+  std::unique_ptr<CodePage> codePage_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm2> form2_;
+};
+
+TEST_F(Form1Test, StartsWithoutArgumentWithTheDictionaryLoaded) {
+  WriteFile(dicPath(), "a - b\nno separator\r\n\r\nc - d");
+  TForm1& f = form();
+  f.FormCreate();
+  EXPECT_EQ(*f.DicList, (LineList{"a - b", "no separator", "", "c - d"}));
+  EXPECT_EQ(memo1.text(), "");
+  EXPECT_EQ(memo2.text(), "");
+  EXPECT_EQ(cursor.busyCount, 0);
+}
+
+TEST_F(Form1Test, StartsWithAFileAndConvertsIt) {
+  WriteFile(dicPath(), "ab - Q\r\n");
+  WriteFile(path("in.qem"), "xAbyaBz\nab\rlast");
+  TForm1& f = form(path("in.qem").string());
+  f.FormCreate();
+  EXPECT_EQ(memo1.text(), "xAbyaBz\r\nab\r\nlast");
+  EXPECT_EQ(memo2.text(), "xQyQz\r\nQ\r\nlast\r\n");
+  EXPECT_EQ(memo2.replaceCount, 1);  // the result is set once
+  EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(Form1Test, AMissingDictionaryStopsTheStartBeforeTheFile) {
+  WriteFile(path("in.qem"), "text");
+  TForm1& f = form(path("in.qem").string());
+  EXPECT_EQ(failureOf([&] { f.FormCreate(); }), "Cannot open file " + dicPath().string());
+  ASSERT_TRUE(f.DicList);
+  EXPECT_TRUE(f.DicList->empty());
+  EXPECT_EQ(memo1.text(), "");
+  EXPECT_EQ(memo2.text(), "");
+}
+
+TEST_F(Form1Test, AMissingStartFileIsReportedAsTypedAndLeavesThePanesEmpty) {
+  WriteFile(dicPath(), "a - b\r\n");
+  TForm1& f = form("missing.qem");
+  EXPECT_EQ(failureOf([&] { f.FormCreate(); }), "Cannot open file missing.qem");
+  EXPECT_EQ(*f.DicList, LineList{"a - b"});
+  EXPECT_EQ(memo1.text(), "");
+  EXPECT_EQ(memo2.text(), "");
+}
+
+TEST_F(Form1Test, LoadReplacesTheSourceAndConvertsAtOnce) {
+  WriteFile(dicPath(), "a - b\r\nb - c\r\n");
+  WriteFile(path("in.qem"), "a\n\nxyz\n");
+  TForm1& f = form();
+  f.FormCreate();
+  memo1.setText("old source");
+  memo2.setText("edited by hand");
+  openDialog.answer = path("in.qem").string();
+  f.Button1Click();
+  EXPECT_EQ(memo1.text(), "a\r\n\r\nxyz\r\n");
+  EXPECT_EQ(memo2.text(), "c\r\n\r\nxyz\r\n");
+  EXPECT_EQ(cursor.busyCount, 1);
+  EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(Form1Test, ACancelledLoadChangesNothing) {
+  WriteFile(dicPath(), "a - b\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  memo1.setText("source");
+  memo2.setText("result");
+  f.Button1Click();
+  EXPECT_EQ(openDialog.runs, 1);
+  EXPECT_EQ(memo1.text(), "source");
+  EXPECT_EQ(memo2.text(), "result");
+  EXPECT_EQ(cursor.busyCount, 0);
+}
+
+TEST_F(Form1Test, AFailedLoadKeepsTheSourceAndRunsNoConversion) {
+  WriteFile(dicPath(), "a - b\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  memo1.setText("source");
+  memo2.setText("result");
+
+  openDialog.answer = path("missing.qem").string();
+  EXPECT_EQ(failureOf([&] { f.Button1Click(); }), "Cannot open file " + *openDialog.answer);
+
+  WriteFile(path("huge.txt"), std::string(kMemoCapacity + 1, 'a'));
+  openDialog.answer = path("huge.txt").string();
+  EXPECT_EQ(failureOf([&] { f.Button1Click(); }), "Text exceeds memo capacity");
+
+  EXPECT_EQ(memo1.text(), "source");
+  EXPECT_EQ(memo2.text(), "result");
+  EXPECT_EQ(cursor.busyCount, 0);
+}
+
+TEST_F(Form1Test, SaveWritesTheResultPaneByteForByte) {
+  WriteFile(dicPath(), "");
+  TForm1& f = form();
+  f.FormCreate();
+  const std::string result("line \xE9\r\nsecond\r\n\r\n", 18);
+  memo2.setText(result);
+  saveDialog.answer = path("out.txt").string();
+  f.Button2Click();
+  EXPECT_EQ(ReadFile(path("out.txt")), result);
+
+  memo2.clear();  // an empty result pane gives an empty file, replacing the old one
+  f.Button2Click();
+  EXPECT_TRUE(fs::exists(path("out.txt")));
+  EXPECT_EQ(ReadFile(path("out.txt")), "");
+}
+
+TEST_F(Form1Test, SaveCancelledOrFailed) {
+  WriteFile(dicPath(), "");
+  TForm1& f = form();
+  f.FormCreate();
+  memo2.setText("result\r\n");
+  f.Button2Click();  // cancelled
+  EXPECT_EQ(saveDialog.runs, 1);
+
+  saveDialog.answer = path("no-such-folder/out.txt").string();
+  EXPECT_EQ(failureOf([&] { f.Button2Click(); }), "Cannot create file " + *saveDialog.answer);
+  EXPECT_EQ(memo2.text(), "result\r\n");
+}
+
+TEST_F(Form1Test, ReloadDiscardsChangesAndLeavesTheResult) {
+  WriteFile(dicPath(), "a - b\r\n");
+  WriteFile(path("in.qem"), "a");
+  TForm1& f = form(path("in.qem").string());
+  f.FormCreate();
+  f.DicList->push_back("a - z");
+  f.Button5Click();
+  EXPECT_EQ(*f.DicList, LineList{"a - b"});
+  EXPECT_EQ(memo2.text(), "b\r\n");
+}
+
+TEST_F(Form1Test, AFailedReloadLeavesTheListEmpty) {
+  WriteFile(dicPath(), "a - b\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  fs::remove(dicPath());
+  EXPECT_EQ(failureOf([&] { f.Button5Click(); }), "Cannot open file " + dicPath().string());
+  EXPECT_TRUE(f.DicList->empty());
+}
+
+TEST_F(Form1Test, ReConvertRebuildsTheResultUnderTheBusyCursor) {
+  WriteFile(dicPath(), "aa - x\r\nno separator\r\nx - \r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  memo1.setText("aaaa\r\naaa\r\n\r\nXaX");
+  memo2.setText("edited by hand");
+  f.Action2Execute();
+  EXPECT_EQ(memo2.text(), "\r\na\r\n\r\na\r\n");  // xx, xa, "", XaX, then every x deleted
+  EXPECT_EQ(memo1.text(), "aaaa\r\naaa\r\n\r\nXaX");
+  EXPECT_EQ(cursor.busyCount, 1);
+  EXPECT_FALSE(cursor.busy);
+
+  memo1.clear();
+  f.Action2Execute();
+  EXPECT_EQ(memo2.text(), "");
+}
+
+TEST_F(Form1Test, AFailedReConvertKeepsTheLinesDoneSoFar) {
+  // Each source line grows a hundredfold: the result passes the capacity part-way.
+  WriteFile(dicPath(), "a - " + std::string(100, 'b') + "\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  const std::string sourceLine(100'000, 'a');
+  std::string source;
+  for (int i = 0; i < 10; ++i) source += sourceLine + "\r\n";
+  memo1.setText(source);
+
+  EXPECT_EQ(failureOf([&] { f.Action2Execute(); }), "Text exceeds memo capacity");
+  EXPECT_FALSE(cursor.busy);
+  const std::string done = memo2.text();
+  const std::string convertedLine = std::string(10'000'000, 'b') + "\r\n";
+  ASSERT_EQ(done.size() % convertedLine.size(), 0u);
+  const std::size_t lines = done.size() / convertedLine.size();
+  EXPECT_EQ(lines, kMemoCapacity / convertedLine.size());
+  for (std::size_t i = 0; i < lines; ++i) {
+    ASSERT_EQ(done.compare(i * convertedLine.size(), convertedLine.size(), convertedLine), 0);
+  }
+}
+
+TEST_F(Form1Test, EditDictionaryTakesTheSourceSelection) {
+  WriteFile(dicPath(), "ABC - x\r\nabc - y\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  memo1.selection = "abc";
+  dialog.user = [](LineEdit&, LineEdit& replacement) {
+    replacement.setText("z");
+    return ModalResult::Ok;
+  };
+  memo2.setText("old result");
+  f.Action1Execute();
+  ASSERT_EQ(dialog.shown.size(), 1u);
+  EXPECT_TRUE(dialog.shown[0].keyReadOnly);
+  EXPECT_EQ(dialog.shown[0].replacement, "y");
+  EXPECT_EQ(*f.DicList, (LineList{"ABC - x", "abc - z"}));
+  EXPECT_EQ(memo2.text(), "old result");                     // only the next ReConvert applies it
+  EXPECT_EQ(ReadFile(dicPath()), "ABC - x\r\nabc - y\r\n");  // written only at exit
+}
+
+TEST_F(Form1Test, EditDictionaryNeedsTheEntryDialog) {
+  WriteFile(dicPath(), "");
+  TForm1 f(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+           Form1Settings{*MakeCodePage("1252"), dicPath().string(), ""});
+  f.FormCreate();
+  EXPECT_THROW(f.Action1Execute(), std::logic_error);
+}
+
+TEST_F(Form1Test, ExitWritesTheListWithCrLfAndReleasesIt) {
+  WriteFile(dicPath(), "a - b\nno separator\n\nc - d");
+  TForm1& f = form();
+  f.FormCreate();
+  f.FormDestroy();
+  EXPECT_FALSE(f.DicList);
+  EXPECT_EQ(ReadFile(dicPath()), "a - b\r\nno separator\r\n\r\nc - d\r\n");
+}
+
+TEST_F(Form1Test, AFailedExitSaveIsReportedAndTheListReleased) {
+  fs::create_directory(path("gone"));
+  TForm1 f(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+           Form1Settings{*MakeCodePage("1252"), (path("gone") / "dic.txt").string(), ""});
+  EXPECT_THROW(f.FormCreate(), Error);  // missing: the exit would write a new one
+  fs::remove(path("gone"));
+  EXPECT_EQ(failureOf([&] { f.FormDestroy(); }),
+            "Cannot create file " + (path("gone") / "dic.txt").string());
+  EXPECT_FALSE(f.DicList);
+}
+
+// Which exits write "dic.txt": every one, except after the last load of an
+// existing file failed.
+TEST_F(Form1Test, ExitSaveRules) {
+  struct Case {
+    const char* name;
+    std::function<void(Form1Test&)> beforeStart;
+    std::function<void(Form1Test&, TForm1&)> duringRun;
+    bool written;
+    LineList writtenLines;
+  };
+  auto addLine = [](Form1Test&, TForm1& f) { f.DicList->push_back("new - entry"); };
+  auto breakFile = [](Form1Test& t) {
+    fs::remove(t.dicPath());
+    fs::create_directory(t.dicPath());
+  };
+  const Case cases[] = {
+      {"a good file, nothing changed",
+       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
+       [](Form1Test&, TForm1&) {},
+       true,
+       {"a - b"}},
+      {"a good file, an entry added",
+       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
+       addLine,
+       true,
+       {"a - b", "new - entry"}},
+      {"no file at start, nothing added", [](Form1Test&) {}, [](Form1Test&, TForm1&) {}, true, {}},
+      {"no file at start, an entry added", [](Form1Test&) {}, addLine, true, {"new - entry"}},
+      {"an existing file failed to load at start", breakFile, addLine, false, {}},
+      {"a reload failed on an existing file",
+       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
+       [&](Form1Test& t, TForm1& f) {
+         fs::rename(t.dicPath(), t.path("saved"));
+         fs::create_directory(t.dicPath());
+         EXPECT_THROW(f.Button5Click(), Error);
+         addLine(t, f);
+       },
+       false,
+       {}},
+      {"a reload failed on a deleted file",
+       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
+       [](Form1Test& t, TForm1& f) {
+         fs::remove(t.dicPath());
+         EXPECT_THROW(f.Button5Click(), Error);
+       },
+       true,
+       {}},
+      {"a failed load mended by a good reload",
+       breakFile,
+       [](Form1Test& t, TForm1& f) {
+         fs::remove(t.dicPath());
+         WriteFile(t.dicPath(), "c - d");
+         f.Button5Click();
+       },
+       true,
+       {"c - d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dicPath());
+    fs::remove_all(path("saved"));
+    c.beforeStart(*this);
+    TForm1& f = form();
+    try {
+      f.FormCreate();
+    } catch (const Error&) {
+    }
+    c.duringRun(*this, f);
+    EXPECT_EQ(f.keepsDictionaryFileAtExit(), !c.written);
+    f.FormDestroy();
+    EXPECT_FALSE(f.DicList);
+    if (c.written) {
+      ASSERT_TRUE(fs::is_regular_file(dicPath()));
+      std::string expected;
+      for (const auto& line : c.writtenLines) expected += line + "\r\n";
+      EXPECT_EQ(ReadFile(dicPath()), expected);
+    } else {
+      EXPECT_TRUE(fs::is_directory(dicPath())) << "the exit replaced the user's file";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qem

@@ -1,0 +1,99 @@
+#pragma once
+// Plain stand-ins for the toolkit's widgets, so that the window logic runs
+// without any toolkit.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/busy_cursor.h"
+#include "ui/entry_dialog.h"
+#include "ui/error_display.h"
+#include "ui/file_choosers.h"
+#include "ui/pane.h"
+
+namespace qem::testing {
+
+class FakePane : public TextPane {
+ public:
+  std::string text() const override { return text_; }
+  std::string selectedText() const override { return selection; }
+  std::string selection;
+  int replaceCount = 0;
+
+ protected:
+  void replaceText(std::string_view bytes) override {
+    text_ = bytes;
+    ++replaceCount;
+  }
+
+ private:
+  std::string text_;
+};
+
+class FakeChooser : public FileChooser {
+ public:
+  std::optional<std::string> execute() override {
+    ++runs;
+    return answer;
+  }
+  std::optional<std::string> answer;  // nullopt: the user cancels
+  int runs = 0;
+};
+
+class FakeCursor : public BusyCursor {
+ public:
+  void showBusy() override {
+    busy = true;
+    ++busyCount;
+  }
+  void showDefault() noexcept override { busy = false; }
+  bool busy = false;
+  int busyCount = 0;
+};
+
+class FakeLineEdit : public LineEdit {
+ public:
+  std::string text() const override { return text_; }
+  void setText(std::string_view bytes) override { text_ = bytes; }
+  bool readOnly() const override { return readOnly_; }
+  void setReadOnly(bool readOnly) override { readOnly_ = readOnly; }
+
+ private:
+  std::string text_ = "left over";
+  bool readOnly_ = false;
+};
+
+// What the fields showed when the dialog opened.
+struct DialogSnapshot {
+  std::string key;
+  std::string replacement;
+  bool keyReadOnly = false;
+};
+
+class FakeEntryDialog : public EntryDialog {
+ public:
+  LineEdit& keyEdit() override { return key_; }
+  LineEdit& replacementEdit() override { return replacement_; }
+  ModalResult showModal() override {
+    shown.push_back({key_.text(), replacement_.text(), key_.readOnly()});
+    if (user) return user(key_, replacement_);
+    return ModalResult::Cancel;
+  }
+  // The user's part: may type into the fields, returns how the dialog ends.
+  std::function<ModalResult(LineEdit& key, LineEdit& replacement)> user;
+  std::vector<DialogSnapshot> shown;
+
+ private:
+  FakeLineEdit key_;
+  FakeLineEdit replacement_;
+};
+
+class FakeErrorDisplay : public ErrorDisplay {
+ public:
+  void showError(std::string_view text) noexcept override { texts.emplace_back(text); }
+  std::vector<std::string> texts;
+};
+
+}  // namespace qem::testing
