@@ -1,0 +1,82 @@
+// Code pages by name.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/codepage.h"
+#include "platform/codepage_names.h"
+
+namespace qem {
+namespace {
+
+struct NameCase {
+  const char* name;
+  int number;
+  CodePage::Kind kind;
+};
+
+TEST(MakeCodePage, AcceptsNumbersAndNames) {
+  using Kind = CodePage::Kind;
+  const NameCase cases[] = {
+      {"1252", 1252, Kind::SingleByte},
+      {"cp1252", 1252, Kind::SingleByte},
+      {"windows-1252", 1252, Kind::SingleByte},
+      {"Windows-1251", 1251, Kind::SingleByte},
+      {"CP1250", 1250, Kind::SingleByte},
+      {"1258", 1258, Kind::SingleByte},
+      {"874", 874, Kind::SingleByte},
+      {"65001", 65001, Kind::Utf8},
+      {"utf-8", 65001, Kind::Utf8},
+      {"UTF8", 65001, Kind::Utf8},
+      {"932", 932, Kind::DoubleByte},
+      {"shift_jis", 932, Kind::DoubleByte},
+      {"SJIS", 932, Kind::DoubleByte},
+      {"936", 936, Kind::DoubleByte},
+      {"gbk", 936, Kind::DoubleByte},
+      {"949", 949, Kind::DoubleByte},
+      {"euc-kr", 949, Kind::DoubleByte},
+      {"950", 950, Kind::DoubleByte},
+      {"Big5", 950, Kind::DoubleByte},
+      {"koi8-r", 20866, Kind::SingleByte},
+      {"KOI8-U", 21866, Kind::SingleByte},
+      {"866", 866, Kind::SingleByte},
+      {"cp866", 866, Kind::SingleByte},
+      {"iso-8859-1", 28591, Kind::SingleByte},
+      {"ISO-8859-5", 28595, Kind::SingleByte},
+      {"iso8859-15", 28605, Kind::SingleByte},
+      {"28597", 28597, Kind::SingleByte},
+  };
+  for (const NameCase& c : cases) {
+    const auto codePage = MakeCodePage(c.name);
+    EXPECT_EQ(codePage->number(), c.number) << c.name;
+    EXPECT_EQ(codePage->kind(), c.kind) << c.name;
+    // The readable name leads back to the same code page.
+    EXPECT_EQ(MakeCodePage(codePage->name())->number(), c.number) << codePage->name();
+  }
+}
+
+TEST(MakeCodePage, RejectsUnknownNames) {
+  for (const char* name : {"", "1", "1249", "1259", "437", "utf-16", "latin-1", "iso-8859-12",
+                           "iso-8859-16", "cp", "windows-", "12a52", "eucjp"}) {
+    EXPECT_THROW(MakeCodePage(name), std::invalid_argument) << name;
+  }
+}
+
+TEST(MakeCodePage, KeepsTheLanguageOfTheCaseRules) {
+  EXPECT_EQ(MakeCodePage("1254", "tr")->language(), "tr");
+  EXPECT_EQ(MakeCodePage("1254", "tr_TR")->language(), "tr");
+  EXPECT_EQ(MakeCodePage("1254", "AZ")->language(), "az");
+  EXPECT_EQ(MakeCodePage("1254")->language(), "");
+  EXPECT_EQ(MakeCodePage("1254", "tr_TR")->upper("i"), "\xDD");
+}
+
+TEST(CodePageNumber, UnknownIsZero) {
+  EXPECT_EQ(CodePageNumber("windows-1251"), 1251);
+  EXPECT_EQ(CodePageNumber("tis-620"), 874);
+  EXPECT_EQ(CodePageNumber("no such page"), 0);
+  EXPECT_EQ(CodePageNumber("99999999999999999999"), 0);
+}
+
+}  // namespace
+}  // namespace qem

@@ -1,0 +1,34 @@
+// Message texts and the full stop of the error box.
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+
+namespace qem {
+namespace {
+
+TEST(Messages, NameExactlyAsPassed) {
+  EXPECT_EQ(CannotOpenFileMessage("C:\\dir\\dic.txt"), "Cannot open file C:\\dir\\dic.txt");
+  EXPECT_EQ(CannotCreateFileMessage("out.txt"), "Cannot create file out.txt");
+}
+
+TEST(ErrorBoxText, FullStopAfterBytesAboveFullStop) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Stream write error", "Stream write error."},
+      {"Cannot open file missing.qem", "Cannot open file missing.qem."},
+      {"Cannot open file a.", "Cannot open file a."},  // '.' itself: no second one
+      {"Cannot open file a-", "Cannot open file a-"},  // '-' is below '.'
+      {"Cannot open file a ", "Cannot open file a "},
+      {"Cannot open file dir/", "Cannot open file dir/."},  // '/' is above '.'
+      {"ends in \xE9", "ends in \xE9."},                    // high bytes are above '.'
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+}  // namespace
+}  // namespace qem
