@@ -126,9 +126,9 @@ void ReplaceAtomically(const std::string& fileName, const std::string& target,
     throw Error(message);
   };
   if (old != nullptr) {
-    if (::fchown(temp.get(), old->st_uid, old->st_gid) != 0) {
-      // Only the owner's group may be kept by an ordinary user; that is enough.
-    }
+    // Keeping the owner needs privileges; without them the file becomes ours,
+    // as it would had we created it, which is no reason to fail.
+    if (::fchown(temp.get(), old->st_uid, old->st_gid) != 0) errno = 0;
     if (::fchmod(temp.get(), old->st_mode & 07777) != 0) fail(CannotCreateFileMessage(fileName));
   }
   if (!WriteAll(temp.get(), bytes)) fail(std::string(kStreamWriteError));
@@ -180,6 +180,11 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
   if (::stat(fileName.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw Error(CannotCreateFileMessage(fileName));
     if (!S_ISREG(info.st_mode)) return WriteInPlace(fileName, bytes);
+    // Renaming over a file needs no right to write it; a file the user has made
+    // read-only is refused, as writing it in place would be.
+    if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
+      throw Error(CannotCreateFileMessage(fileName));
+    }
     // Replace the file itself, not a symbolic link to it, so the link stays.
     char* real = ::realpath(fileName.c_str(), nullptr);
     if (real == nullptr) throw Error(CannotCreateFileMessage(fileName));

@@ -5,8 +5,10 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -70,6 +72,38 @@ class FilesTest : public testing::Test {
       return error.what();
     }
     return "(no error)";
+  }
+
+  // The message of `action` run with the rights of an ordinary user, so that
+  // permissions count even when the tests run as root (in a child process
+  // that gives up root for good).
+  template <typename Action>
+  std::string messageAsOrdinaryUser(Action action) {
+    if (::geteuid() != 0) return messageOf(action);
+    ::chmod(dir_.c_str(), (modeOf(dir_) & 07777) | 0011);  // let the user reach the files
+    int channel[2];
+    if (::pipe(channel) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      const uid_t nobody = 65534;
+      std::string message = "(cannot drop root)";
+      if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+        message = messageOf(action);
+      }
+      const ssize_t written = ::write(channel[1], message.data(), message.size());
+      ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+      message.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return message;
   }
 
   std::string dir_;
@@ -140,14 +174,24 @@ TEST_F(FilesTest, CreationFailures) {
 }
 
 TEST_F(FilesTest, UnwritableFolderKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   put(path("dic.txt"), "old");
+  ASSERT_EQ(::chmod(path("dic.txt").c_str(), 0666), 0);  // the file itself is writable
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  EXPECT_EQ(messageOf([&] { WriteWholeFile(path("dic.txt"), "new"); }),
+  EXPECT_EQ(messageAsOrdinaryUser([&] { WriteWholeFile(path("dic.txt"), "new"); }),
             "Cannot create file " + path("dic.txt"));
   ::chmod(dir_.c_str(), 0700);
   EXPECT_EQ(get(path("dic.txt")), "old");
   EXPECT_EQ(entries(), std::vector<std::string>{"dic.txt"});
+}
+
+TEST_F(FilesTest, AReadOnlyFileIsNotReplaced) {
+  put(path("kept.txt"), "old");
+  ASSERT_EQ(::chmod(path("kept.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // the folder would allow a rename
+  EXPECT_EQ(messageAsOrdinaryUser([&] { WriteWholeFile(path("kept.txt"), "new"); }),
+            "Cannot create file " + path("kept.txt"));
+  EXPECT_EQ(get(path("kept.txt")), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"kept.txt"});
 }
 
 TEST_F(FilesTest, DeviceFullIsAStreamWriteError) {
