@@ -64,13 +64,13 @@ void CheckCombinations(const CliOptions& options) {
   }
 }
 
+}  // namespace
+
 int ReportUsageError(std::ostream& err, const std::string& what) {
   err << kProgramName << ": " << what << "\n"
       << kUsage << "Try '" << kProgramName << " --help' for more information.\n";
   return kExitUsage;
 }
-
-}  // namespace
 
 ParseResult ParseCliOptions(int argc, const char* const* argv, std::ostream& out,
                             std::ostream& err) {

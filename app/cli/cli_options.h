@@ -35,4 +35,7 @@ struct ParseResult {
 ParseResult ParseCliOptions(int argc, const char* const* argv, std::ostream& out,
                             std::ostream& err);
 
+// Prints `what` and the short usage to `err`; returns the usage status (2).
+int ReportUsageError(std::ostream& err, const std::string& what);
+
 }  // namespace qem::cli

@@ -1,7 +1,9 @@
 #include "app/cli/cli_run.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/cli/cli_output.h"
@@ -42,13 +44,33 @@ std::string ConvertInput(const std::string& input, const LineList& dictionary,
   return result;
 }
 
+// The file a result for `input` is written to; empty for standard output.
+std::string OutputFileFor(const CliOptions& options, const std::string& input) {
+  if (options.outputFile) return *options.outputFile;
+  if (options.outputDir) return OutputFileInFolder(*options.outputDir, input);
+  return {};
+}
+
+// The command only reads the dictionary: a result must not replace it, under
+// whatever name the command line reaches it.
+std::optional<std::string> ResultReplacingDictionary(const CliOptions& options,
+                                                     const std::string& dictionaryFile) {
+  for (const std::string& input : options.inputs) {
+    const std::string target = OutputFileFor(options, input);
+    std::error_code unknown;
+    if (!target.empty() && std::filesystem::equivalent(target, dictionaryFile, unknown)) {
+      return target;
+    }
+  }
+  return std::nullopt;
+}
+
 void Deliver(const CliOptions& options, const std::string& input, const std::string& result) {
-  if (options.outputFile) {
-    WriteWholeFile(*options.outputFile, result);
-  } else if (options.outputDir) {
-    WriteWholeFile(OutputFileInFolder(*options.outputDir, input), result);
-  } else {
+  const std::string target = OutputFileFor(options, input);
+  if (target.empty()) {
     WriteStandardOutput(result);
+  } else {
+    WriteWholeFile(target, result);
   }
 }
 
@@ -56,9 +78,13 @@ void Deliver(const CliOptions& options, const std::string& input, const std::str
 
 int RunCli(const CliOptions& options, std::ostream& err) {
   try {
+    const std::string dictionaryFile = options.dictionary.value_or(DefaultDictionaryFileName());
+    if (const auto target = ResultReplacingDictionary(options, dictionaryFile)) {
+      return ReportUsageError(err, "the result " + *target + " would replace the dictionary");
+    }
     const std::unique_ptr<CodePage> codePage = ChosenCodePage(options);
     LineList dictionary;
-    LoadDictionary(dictionary, options.dictionary.value_or(DefaultDictionaryFileName()));
+    LoadDictionary(dictionary, dictionaryFile);
     for (const std::string& input : options.inputs) {
       Deliver(options, input, ConvertInput(input, dictionary, *codePage));
     }

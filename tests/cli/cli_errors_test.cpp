@@ -94,6 +94,27 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
   }
 }
 
+TEST_F(CliTest, ResultNeverReplacesTheDictionary) {
+  const std::string bytes = "a - b\n";
+  Write("dic.txt", bytes);
+  Write("dic.qem", "a\n");
+  fs::create_directory(PathOf("sub"));
+  fs::create_symlink(PathOf("dic.txt"), PathOf("sub/link.txt"));
+  const std::vector<std::string> cases[] = {
+      {"-d", "dic.txt", "-o", "dic.txt", "dic.qem"},
+      {"-d", "dic.txt", "-o", "./sub/../dic.txt", "dic.qem"},
+      {"-d", "sub/link.txt", "-o", "dic.txt", "dic.qem"},
+      {"-d", "dic.txt", "--output-dir", ".", "dic.qem"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitStatus, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.standardError.find("would replace the dictionary"), std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(ReadBytes(PathOf("dic.txt")), bytes);
+  }
+}
+
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   struct Case {
     std::string option;
