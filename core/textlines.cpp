@@ -13,6 +13,27 @@ constexpr char kLF = '\n';
 
 [[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
+// Reads the file in chunks up to the one holding the first NUL: the text ends
+// there and nothing after it is read, so a huge or sparse file costs no more
+// than its text. Throws "Text exceeds memo capacity" once more than
+// `capacity` bytes came before any NUL.
+std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
+  std::string raw;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (;;) {
+    const std::size_t old = raw.size();
+    raw.resize(old + kChunk);
+    const std::size_t got = file.read(raw.data() + old, kChunk);
+    raw.resize(old + got);
+    if (got == 0) break;
+    if (std::memchr(raw.data() + old, '\0', got) != nullptr) break;
+    // Breaks only grow when normalised, so raw text over the capacity can
+    // never fit; stop reading before it costs more memory.
+    if (raw.size() > capacity) ThrowCapacity();
+  }
+  return raw;
+}
+
 }  // namespace
 
 LineList SplitIntoLines(std::string_view bytes) {
@@ -42,7 +63,8 @@ std::string JoinLines(const LineList& lines) {
 }
 
 void ReadLineList(const std::string& fileName, LineList& target) {
-  LineList lines = SplitIntoLines(ReadWholeFile(fileName));
+  InputFile file(fileName);
+  LineList lines = SplitIntoLines(ReadUpToFirstNul(file, std::string::npos));
   target = std::move(lines);
 }
 
@@ -87,21 +109,7 @@ std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
 std::string ReadPaneText(const std::string& fileName, const CodePage& codePage,
                          std::size_t capacity) {
   InputFile file(fileName);
-  std::string raw;
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
-  for (;;) {
-    const std::size_t old = raw.size();
-    raw.resize(old + kChunk);
-    const std::size_t got = file.read(raw.data() + old, kChunk);
-    raw.resize(old + got);
-    if (got == 0) break;
-    // The pane's text ends at the first NUL: nothing after it matters.
-    if (std::memchr(raw.data() + old, '\0', got) != nullptr) break;
-    // Breaks only grow when normalised, so raw text over the capacity can
-    // never fit; stop reading before it costs more memory.
-    if (raw.size() > capacity) ThrowCapacity();
-  }
-  return NormalisePaneText(raw, codePage, capacity);
+  return NormalisePaneText(ReadUpToFirstNul(file, capacity), codePage, capacity);
 }
 
 std::vector<std::string_view> PaneLines(std::string_view paneText) {
