@@ -1,0 +1,199 @@
+#include "tests/reliability/child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/errors.h"
+
+namespace qem::testing {
+namespace {
+
+// Returns the child's peak memory together with its status.
+ChildResult Reap(pid_t pid) {
+  ChildResult result;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.peakRssKiB = usage.ru_maxrss;
+  return result;
+}
+
+// The address space and the resident memory of this process, in bytes.
+struct MemoryUse {
+  std::size_t size = 0;
+  std::size_t resident = 0;
+};
+
+MemoryUse CurrentMemoryUse() {
+  std::ifstream statm("/proc/self/statm");
+  MemoryUse use;
+  statm >> use.size >> use.resident;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  use.size *= page;
+  use.resident *= page;
+  return use;
+}
+
+// In the child, before the work starts. Failing here ends the child with 120
+// so that a test never runs its work with more rights than it asked for.
+void ApplyLimits(const ChildLimits& limits) {
+  if (limits.unprivileged && geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+        setuid(nobody->pw_uid) != 0) {
+      _exit(120);
+    }
+  }
+  if (limits.extraAddressSpace != 0) {
+    const rlim_t cap = CurrentMemoryUse().size + limits.extraAddressSpace;
+    const rlimit limit{cap, cap};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(120);
+  }
+}
+
+std::string ReadFileOrEmpty(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string MakeTempFile(int& fd) {
+  const char* dir = getenv("TMPDIR");
+  std::string pattern =
+      std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/qem-child-XXXXXX";
+  fd = mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+std::string ChildResult::describe() const {
+  std::ostringstream text;
+  text << "exit " << exitCode << ", signal " << signal << ", peak " << peakRssKiB << " KiB ("
+       << addedRssKiB() << " KiB added), stderr: " << errors.substr(0, 2000);
+  return text.str();
+}
+
+bool CanRunUnprivileged() { return geteuid() != 0 || getpwnam("nobody") != nullptr; }
+
+std::string Outcome(const std::function<std::string()>& work) {
+  try {
+    return "ok:" + work();
+  } catch (const Error& error) {
+    return std::string("error:") + error.what();
+  } catch (const std::bad_alloc&) {
+    return "bad_alloc";
+  } catch (const std::exception& error) {
+    return std::string("exception:") + error.what();
+  }
+}
+
+ChildResult RunInChild(const std::function<std::string()>& work, const ChildLimits& limits) {
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  const long startRssKiB = static_cast<long>(CurrentMemoryUse().resident / 1024);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(channel[0]);
+    ApplyLimits(limits);
+    const std::string report = Outcome(work);
+    std::size_t done = 0;
+    while (done < report.size()) {
+      const ssize_t n = write(channel[1], report.data() + done, report.size() - done);
+      if (n <= 0) _exit(121);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(channel[0], buffer, sizeof buffer);
+    if (n > 0) {
+      report.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(channel[0]);
+  ChildResult result = Reap(pid);
+  result.report = std::move(report);
+  result.startRssKiB = startRssKiB;
+  return result;
+}
+
+Program::Program(const std::vector<std::string>& argv, const ChildLimits& limits,
+                 const std::string& stdinFile) {
+  int outFd = -1;
+  int errFd = -1;
+  stdoutFile_ = MakeTempFile(outFd);
+  stderrFile_ = MakeTempFile(errFd);
+  // The unprivileged child still writes its output through these descriptors.
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int inFd = open(stdinFile.c_str(), O_RDONLY);
+    if (inFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(122);
+    ApplyLimits(limits);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(outFd);
+  close(errFd);
+}
+
+Program::~Program() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    Reap(pid_);
+  }
+  unlink(stdoutFile_.c_str());
+  unlink(stderrFile_.c_str());
+}
+
+void Program::kill(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ChildResult Program::wait() {
+  ChildResult result = Reap(pid_);
+  pid_ = -1;
+  result.report = ReadFileOrEmpty(stdoutFile_);
+  result.errors = ReadFileOrEmpty(stderrFile_);
+  return result;
+}
+
+ChildResult RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
+                       const std::string& stdinFile) {
+  Program program(argv, limits, stdinFile);
+  return program.wait();
+}
+
+}  // namespace qem::testing
