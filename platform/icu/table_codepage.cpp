@@ -23,6 +23,13 @@ UChar32 RoundTripCodePoint(IcuConverter& converter, const std::string& bytes) {
   return converter.encode(codePoint) == bytes ? codePoint : -1;
 }
 
+// The number of ASCII bytes from text[pos] on.
+std::size_t AsciiRun(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+  return end - pos;
+}
+
 }  // namespace
 
 TableCodePage::TableCodePage(int number, std::string name, std::string language,
@@ -30,6 +37,7 @@ TableCodePage::TableCodePage(int number, std::string name, std::string language,
     : CodePage(number, std::move(name), std::move(language),
                leadBytes.empty() ? Kind::SingleByte : Kind::DoubleByte) {
   IcuConverter converter(icuName);
+  fromBmp_.assign(0x10000, kNoBytes);
   int leadCount = 0;
   for (const ByteRange& range : leadBytes) {
     for (int b = range.first; b <= range.last; ++b) {
@@ -48,7 +56,7 @@ TableCodePage::TableCodePage(int number, std::string name, std::string language,
       codePoint = RoundTripCodePoint(converter, Bytes(byte));
     }
     single_[byte] = codePoint;
-    if (codePoint != kNoCharacter) fromUnicode_.emplace(codePoint, static_cast<std::uint16_t>(b));
+    if (codePoint != kNoCharacter) addBytes(codePoint, static_cast<std::uint16_t>(b));
   }
   pairs_.assign(static_cast<std::size_t>(leadCount) * 256, kNoCharacter);
   for (const ByteRange& range : leadBytes) {
@@ -59,20 +67,36 @@ TableCodePage::TableCodePage(int number, std::string name, std::string language,
         const UChar32 codePoint = RoundTripCodePoint(converter, Bytes(l, t));
         if (codePoint == kNoCharacter) continue;
         pairs_[pairIndex(l, t)] = codePoint;
-        fromUnicode_.emplace(codePoint, static_cast<std::uint16_t>(lead * 256 + trail));
+        addBytes(codePoint, static_cast<std::uint16_t>(lead * 256 + trail));
       }
     }
   }
   buildUpperCase(IsTurkic(this->language()));
 }
 
+void TableCodePage::addBytes(UChar32 codePoint, std::uint16_t bytes) {
+  if (codePoint < 0x10000) {
+    std::uint16_t& slot = fromBmp_[static_cast<std::size_t>(codePoint)];
+    if (slot == kNoBytes) slot = bytes;
+  } else {
+    fromSupplementary_.emplace(codePoint, bytes);
+  }
+}
+
+std::uint16_t TableCodePage::bytesOf(UChar32 codePoint) const {
+  if (codePoint < 0) return kNoBytes;
+  if (codePoint < 0x10000) return fromBmp_[static_cast<std::size_t>(codePoint)];
+  const auto found = fromSupplementary_.find(codePoint);
+  return found == fromSupplementary_.end() ? kNoBytes : found->second;
+}
+
 void TableCodePage::buildUpperCase(bool turkic) {
   // An upper-case form replaces a character only when it has the same length here.
   auto upperOf = [&](UChar32 codePoint, bool pair, std::uint16_t self) -> std::uint16_t {
     if (codePoint == kNoCharacter) return self;
-    const auto found = fromUnicode_.find(SimpleUpper(codePoint, turkic));
-    if (found == fromUnicode_.end() || (found->second >= 256) != pair) return self;
-    return found->second;
+    const std::uint16_t upper = bytesOf(SimpleUpper(codePoint, turkic));
+    if (upper == kNoBytes || (upper >= 256) != pair) return self;
+    return upper;
   };
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
@@ -147,6 +171,11 @@ std::string TableCodePage::toUtf8(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::size_t pos = 0; pos < bytes.size();) {
+    if (const std::size_t run = AsciiRun(bytes, pos); run > 0) {  // ASCII is itself everywhere
+      out.append(bytes, pos, run);
+      pos += run;
+      continue;
+    }
     const std::size_t length = charLength(bytes, pos);
     const UChar32 codePoint = codePointOf(bytes, pos, length);
     if (codePoint != kNoCharacter) {
@@ -165,6 +194,11 @@ std::string TableCodePage::fromUtf8(std::string_view utf8) const {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
+    if (const std::size_t run = AsciiRun(utf8, pos); run > 0) {
+      out.append(utf8, pos, run);
+      pos += run;
+      continue;
+    }
     std::size_t length = 1;
     const UChar32 codePoint = DecodeUtf8(utf8, pos, length);
     pos += length;
@@ -172,14 +206,14 @@ std::string TableCodePage::fromUtf8(std::string_view utf8) const {
       out += static_cast<char>(codePoint - kRawByteDisplayBase);
       continue;
     }
-    const auto found = codePoint < 0 ? fromUnicode_.end() : fromUnicode_.find(codePoint);
-    if (found == fromUnicode_.end()) {
+    const std::uint16_t encoded = bytesOf(codePoint);
+    if (encoded == kNoBytes) {
       out += '?';  // not representable in this code page
-    } else if (found->second < 256) {
-      out += static_cast<char>(found->second);
+    } else if (encoded < 256) {
+      out += static_cast<char>(encoded);
     } else {
-      out += static_cast<char>(found->second >> 8);
-      out += static_cast<char>(found->second & 0xFF);
+      out += static_cast<char>(encoded >> 8);
+      out += static_cast<char>(encoded & 0xFF);
     }
   }
   return out;

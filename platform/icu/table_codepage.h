@@ -49,7 +49,13 @@ class TableCodePage final : public CodePage {
   std::vector<UChar32> pairs_;        // characters of a lead byte and a trail byte
   std::vector<std::uint16_t> pairsUpper_;
   // Code point -> bytes: a value below 256 is one byte, otherwise lead * 256 + trail.
-  std::unordered_map<UChar32, std::uint16_t> fromUnicode_;
+  // A table for the Basic Multilingual Plane (kNoBytes where there is none),
+  // a map for the few characters above it.
+  static constexpr std::uint16_t kNoBytes = 0xFFFF;
+  std::uint16_t bytesOf(UChar32 codePoint) const;
+  void addBytes(UChar32 codePoint, std::uint16_t bytes);
+  std::vector<std::uint16_t> fromBmp_;
+  std::unordered_map<UChar32, std::uint16_t> fromSupplementary_;
 };
 
 }  // namespace qem::icu_detail
