@@ -1,0 +1,106 @@
+#include "ui/win32/edit_controls.h"
+
+#include <commctrl.h>
+
+#include "core/textlines.h"
+#include "platform/errors.h"
+#include "ui/win32/window_support.h"
+
+namespace qem::win32 {
+namespace {
+
+// Puts `bytes` into the control and marks it unchanged by the user.
+void SetEditText(HWND edit, std::string_view bytes, std::string& lastSet) {
+  std::string copy(bytes);  // the API wants a terminating NUL
+  if (!SetWindowTextA(edit, copy.c_str())) throw Error(std::string(kTextExceedsMemoCapacity));
+  SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
+  lastSet = std::move(copy);
+}
+
+// The text the user sees: the bytes last set, unless the user changed it.
+std::string EditText(HWND edit, const std::string& lastSet) {
+  if (SendMessageA(edit, EM_GETMODIFY, 0, 0) == 0) return lastSet;
+  return WindowTextA(edit);
+}
+
+// Whether EDIT selection positions count bytes of the ANSI text (as the
+// system's own ANSI controls do) or UTF-16 units. Only a double-byte ANSI
+// code page tells them apart; the answer is found once, on a hidden control.
+bool SelectionCountsBytes() {
+  static const bool countsBytes = [] {
+    char ideographicSpace[4] = {};
+    const wchar_t wide[] = L"\x3000";
+    BOOL usedDefault = FALSE;
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, wide, 1, ideographicSpace, 3, nullptr, &usedDefault);
+    if (length != 2 || usedDefault) return true;  // single-byte: both counts agree
+    HWND probe = CreateWindowExA(0, "EDIT", ideographicSpace, WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (probe == nullptr) return true;
+    SendMessageA(probe, EM_SETSEL, 0, -1);
+    DWORD end = 0;
+    SendMessageA(probe, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    DestroyWindow(probe);
+    return end == 2;
+  }();
+  return countsBytes;
+}
+
+LRESULT CALLBACK MemoKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+  LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_GETDLGCODE && lParam != 0) {
+    const MSG* key = reinterpret_cast<const MSG*>(lParam);
+    if (key->message == WM_KEYDOWN && (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
+      result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void PrepareMemo(HWND memo) {
+  SendMessageA(memo, EM_SETLIMITTEXT, static_cast<WPARAM>(kMemoCapacity), 0);
+  SetWindowSubclass(memo, MemoKeys, 1, 0);
+}
+
+std::string SelectedTextA(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (end <= start) return {};
+  if (SelectionCountsBytes()) {
+    const std::string text = WindowTextA(edit);
+    if (start >= text.size()) return {};
+    return text.substr(start, end - start);
+  }
+  const int length = GetWindowTextLengthW(edit);
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  wide.resize(static_cast<std::size_t>(GetWindowTextW(edit, wide.data(), length + 1)));
+  if (start >= wide.size()) return {};
+  const std::wstring_view part = std::wstring_view(wide).substr(start, end - start);
+  const int size = WideCharToMultiByte(CP_ACP, 0, part.data(), static_cast<int>(part.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_ACP, 0, part.data(), static_cast<int>(part.size()), bytes.data(), size,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+std::string EditPane::text() const { return EditText(edit_, lastSet_); }
+
+std::string EditPane::selectedText() const { return SelectedTextA(edit_); }
+
+void EditPane::replaceText(std::string_view bytes) { SetEditText(edit_, bytes, lastSet_); }
+
+std::string EditField::text() const { return EditText(edit_, lastSet_); }
+
+void EditField::setText(std::string_view bytes) { SetEditText(edit_, bytes, lastSet_); }
+
+bool EditField::readOnly() const { return (GetWindowLongA(edit_, GWL_STYLE) & ES_READONLY) != 0; }
+
+void EditField::setReadOnly(bool readOnly) {
+  SendMessageA(edit_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
+
+}  // namespace qem::win32

@@ -1,0 +1,36 @@
+#pragma once
+// Small helpers shared by the window procedures.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "ui/win32/layout.h"
+
+namespace qem::win32 {
+
+// The object behind a window: stored at WM_NCCREATE from the creation
+// parameter, read back for every later message.
+template <typename T>
+T* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* object = static_cast<T*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+    return object;
+  }
+  return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// A child control at its designed place.
+HWND CreateControl(HWND parent, const char* className, const char* text, DWORD style, DWORD exStyle,
+                   const Box& box, int id);
+
+// The UI font, "MS Sans Serif" 8 points, shared by every control.
+HFONT UiFont();
+void SetUiFont(HWND control);
+
+// The whole text of a window as bytes in the ANSI code page.
+std::string WindowTextA(HWND hwnd);
+
+}  // namespace qem::win32
