@@ -71,6 +71,12 @@ std::string ConvertLine(std::string_view line, const CompiledDictionary& diction
 
 void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary,
                      const CodePage& codePage, std::string& result, std::size_t capacity) {
+  ConvertPaneTextReference(sourcePaneText, dictionary, codePage, result, capacity);
+}
+
+void ConvertPaneTextReference(std::string_view sourcePaneText, const LineList& dictionary,
+                              const CodePage& codePage, std::string& result,
+                              std::size_t capacity) {
   const CompiledDictionary compiled(dictionary, codePage);
   for (const std::string_view line : PaneLines(sourcePaneText)) {
     const std::string converted = ConvertLine(line, compiled, capacity);

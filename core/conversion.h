@@ -54,4 +54,10 @@ void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary
                      const CodePage& codePage, std::string& result,
                      std::size_t capacity = kMemoCapacity);
 
+// The same, by the straightforward algorithm: one replace pass per source line
+// per dictionary line. Kept as the reference the fast engine is tested against.
+void ConvertPaneTextReference(std::string_view sourcePaneText, const LineList& dictionary,
+                              const CodePage& codePage, std::string& result,
+                              std::size_t capacity = kMemoCapacity);
+
 }  // namespace qem

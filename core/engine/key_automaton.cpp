@@ -1,0 +1,107 @@
+#include "core/engine/key_automaton.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qem {
+
+void KeyAutomaton::Marks::prepare(std::size_t states) {
+  if (seen_.size() < states) seen_.resize(states, 0);
+}
+
+bool KeyAutomaton::Marks::markOnce(std::uint32_t state) {
+  if (generation_ == 0) {  // the counter wrapped: forget every old mark
+    std::fill(seen_.begin(), seen_.end(), 0);
+    generation_ = 1;
+  }
+  if (seen_[state] == generation_) return false;
+  seen_[state] = generation_;
+  return true;
+}
+
+KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
+  // Byte classes: one per byte value that occurs in a pattern, 0 for the rest.
+  bool used[256] = {};
+  for (const std::string_view pattern : patterns) {
+    for (const char c : pattern) used[static_cast<unsigned char>(c)] = true;
+    longestPattern_ = std::max(longestPattern_, pattern.size());
+  }
+  std::uint8_t classes = 1;
+  for (int b = 0; b < 256; ++b) {
+    if (used[b]) byteClass_[b] = classes++;
+  }
+  classCount_ = classes;
+  std::copy(std::begin(byteClass_), std::end(byteClass_), std::begin(foldedClass_));
+
+  // The trie, as state numbers; kNone marks a missing child.
+  const std::size_t width = classCount_;
+  std::vector<std::uint32_t> delta(width, kNone);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // (state, pattern id)
+  for (std::size_t id = 0; id < patterns.size(); ++id) {
+    if (patterns[id].empty()) continue;
+    std::uint32_t state = 0;
+    for (const char c : patterns[id]) {
+      std::uint32_t& child = delta[state * width + byteClass_[static_cast<unsigned char>(c)]];
+      if (child == kNone) {
+        if (stateCount_ >= kOffsetMask / width) {
+          throw std::length_error("dictionary too large for the key automaton");
+        }
+        child = static_cast<std::uint32_t>(stateCount_++);
+        delta.resize(stateCount_ * width, kNone);
+      }
+      state = delta[state * width + byteClass_[static_cast<unsigned char>(c)]];
+    }
+    ends.emplace_back(state, static_cast<std::uint32_t>(id));
+  }
+
+  // Patterns by state, ids ascending within a state.
+  firstPattern_.assign(stateCount_ + 1, 0);
+  for (const auto& end : ends) ++firstPattern_[end.first + 1];
+  for (std::size_t s = 0; s < stateCount_; ++s) firstPattern_[s + 1] += firstPattern_[s];
+  patternIds_.resize(ends.size());
+  std::vector<std::uint32_t> fill(firstPattern_.begin(), firstPattern_.end() - 1);
+  for (const auto& end : ends) patternIds_[fill[end.first]++] = end.second;
+  auto endsPattern = [&](std::uint32_t s) { return firstPattern_[s] != firstPattern_[s + 1]; };
+
+  // Failure links in breadth-first order complete the DFA: a missing
+  // transition takes the one of the failure state, whose row is complete.
+  std::vector<std::uint32_t> failure(stateCount_, 0);
+  outputLink_.assign(stateCount_, kNone);
+  std::vector<std::uint32_t> queue;
+  queue.reserve(stateCount_);
+  queue.push_back(0);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::uint32_t s = queue[head];
+    for (std::size_t c = 0; c < width; ++c) {
+      std::uint32_t& t = delta[s * width + c];
+      if (t == kNone) {
+        t = (s == 0) ? 0 : delta[failure[s] * width + c];
+        continue;
+      }
+      const std::uint32_t f = (s == 0) ? 0 : delta[failure[s] * width + c];
+      failure[t] = f;
+      outputLink_[t] = endsPattern(f) ? f : outputLink_[f];
+      queue.push_back(t);
+    }
+  }
+
+  // Row offsets with the output flag, the form the scan uses.
+  next_.resize(delta.size());
+  for (std::size_t i = 0; i < delta.size(); ++i) {
+    const std::uint32_t t = delta[i];
+    const bool output = endsPattern(t) || outputLink_[t] != kNone;
+    next_[i] = static_cast<std::uint32_t>(t * width) | (output ? kOutputFlag : 0u);
+  }
+}
+
+void KeyAutomaton::setByteFold(const std::array<unsigned char, 256>& fold) {
+  for (int b = 0; b < 256; ++b) foldedClass_[b] = byteClass_[fold[b]];
+}
+
+std::size_t KeyAutomaton::memoryBytes() const {
+  return sizeof(*this) +
+         sizeof(std::uint32_t) * (next_.capacity() + outputLink_.capacity() +
+                                  firstPattern_.capacity() + patternIds_.capacity());
+}
+
+}  // namespace qem

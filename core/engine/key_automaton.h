@@ -1,0 +1,99 @@
+#pragma once
+// A multi-pattern automaton (Aho-Corasick) over the upper-cased dictionary
+// keys. One pass over a text tells which keys occur in it as byte strings,
+// overlapping occurrences included, whatever the number of keys.
+//
+// The automaton is a complete DFA over byte classes: every byte that occurs in
+// some key has a class of its own, all other bytes share class 0, which always
+// leads back to the start. That keeps the table small for large dictionaries
+// (states x distinct key bytes) while a step stays one table look-up.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qem {
+
+class KeyAutomaton {
+ public:
+  // `patterns[i]` is reported as i. Empty patterns are left out (they never
+  // occur). Equal patterns are all reported, in ascending order.
+  explicit KeyAutomaton(const std::vector<std::string_view>& patterns);
+
+  std::size_t stateCount() const { return stateCount_; }
+  std::size_t classCount() const { return classCount_; }
+  std::size_t longestPattern() const { return longestPattern_; }
+  std::size_t memoryBytes() const;
+
+  // Per-scan scratch that lets a scan report each matching state once.
+  // One per thread; reusable across scans.
+  class Marks {
+   public:
+    void prepare(std::size_t states);
+    bool markOnce(std::uint32_t state);  // true the first time in this scan
+    void nextScan() { ++generation_; }
+
+   private:
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t generation_ = 1;
+  };
+
+  // Calls onPattern(id) for the patterns occurring in `text`. A pattern may be
+  // reported more than once when equal-ended states recur; each matching state
+  // is expanded at most once per scan (the marks are advanced here).
+  // `foldedClasses` selects the class table that maps each byte through
+  // `fold` first (see setByteFold), so a text can be scanned without making
+  // an upper-cased copy.
+  template <class OnPattern>
+  void scan(std::string_view text, Marks& marks, OnPattern&& onPattern,
+            bool foldedClasses = false) const {
+    marks.nextScan();
+    const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const std::uint32_t* next = next_.data();
+    std::uint32_t state = 0;  // row offset of the start state
+    for (const char c : text) {
+      state = next[(state & kOffsetMask) + classes[static_cast<unsigned char>(c)]];
+      if (state & kOutputFlag) report(state & kOffsetMask, marks, onPattern);
+    }
+  }
+
+  // A byte mapping (such as a single-byte code page's upper-casing) applied
+  // before the class look-up when scanning with foldedClasses.
+  void setByteFold(const std::array<unsigned char, 256>& fold);
+
+ private:
+  static constexpr std::uint32_t kOutputFlag = 0x80000000u;
+  static constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  template <class OnPattern>
+  void report(std::uint32_t offset, Marks& marks, OnPattern& onPattern) const {
+    // Follow the output chain: this state's own patterns, then those of its
+    // nearest suffix states that end a pattern. A state seen before in this
+    // scan has had its whole chain reported already.
+    std::uint32_t state = offset / static_cast<std::uint32_t>(classCount_);
+    while (state != kNone && marks.markOnce(state)) {
+      for (std::uint32_t i = firstPattern_[state]; i < firstPattern_[state + 1]; ++i) {
+        onPattern(patternIds_[i]);
+      }
+      state = outputLink_[state];
+    }
+  }
+
+  std::size_t stateCount_ = 1;
+  std::size_t classCount_ = 1;
+  std::size_t longestPattern_ = 0;
+  std::uint8_t byteClass_[256] = {};
+  std::uint8_t foldedClass_[256] = {};
+  // Row-major transitions; each entry is the row offset of the next state,
+  // with kOutputFlag set when that state ends some pattern (itself or by a
+  // suffix).
+  std::vector<std::uint32_t> next_;
+  std::vector<std::uint32_t> outputLink_;    // nearest proper suffix state ending a pattern
+  std::vector<std::uint32_t> firstPattern_;  // patterns of state s: [first[s], first[s+1])
+  std::vector<std::uint32_t> patternIds_;
+};
+
+}  // namespace qem

@@ -1,0 +1,7 @@
+#include "core/dictcheck.h"
+
+#include <gtest/gtest.h>
+
+namespace qem {
+namespace {}  // namespace
+}  // namespace qem

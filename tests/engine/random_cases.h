@@ -1,0 +1,100 @@
+#pragma once
+// Random texts and dictionaries for comparing the fast engine with the
+// reference. Each code page gets a small alphabet of pieces chosen to make
+// the hard cases likely: letters in both cases, bytes that are lead or trail
+// bytes depending on what stands before them, broken UTF-8 that neighbours
+// can complete, and line breaks inside replacements.
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/textlines.h"
+
+namespace qem::test {
+
+struct Alphabet {
+  const char* codePage;
+  std::vector<std::string> pieces;
+};
+
+inline void PrintTo(const Alphabet& alphabet, std::ostream* out) { *out << alphabet.codePage; }
+
+inline const std::vector<Alphabet>& Alphabets() {
+  static const std::vector<Alphabet> alphabets = {
+      {"1252", {"a", "A", "b", "B", "\xE9", "\xC9", " ", "-", "\xDF"}},
+      {"1251", {"\xE0", "\xC0", "\xE1", "\xC1", "a", "A", " ", "-", "\xB8", "\xA8"}},
+      // 932: 82 81 / 82 60 are full-width a / A; 0x82 and 0x81 are lead bytes
+      // that can also be trail bytes; 'a', 'A' and '`' are valid trail bytes.
+      {"932",
+       {"a", "A", "`", "\x82", "\x81", "\x82\x81", "\x82\x60", "\x83\xBF", "\x83\x9F", " ", "-"}},
+      // UTF-8: é/É, ж/Ж, a lone lead byte and lone continuation bytes.
+      {"utf-8",
+       {"a", "A", "\xC3\xA9", "\xC3\x89", "\xD0\xB6", "\xD0\x96", "\xC3", "\xA9", "\x89",
+        "\xE2\x82", "\xAC", " ", "-"}},
+  };
+  return alphabets;
+}
+
+class CaseMaker {
+ public:
+  CaseMaker(const Alphabet& alphabet, unsigned seed) : alphabet_(alphabet), random_(seed) {}
+
+  int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(int percent) { return number(1, 100) <= percent; }
+
+  std::string word(int minPieces, int maxPieces) {
+    std::string text;
+    const int count = number(minPieces, maxPieces);
+    for (int i = 0; i < count; ++i) {
+      text += alphabet_.pieces[static_cast<std::size_t>(
+          number(0, static_cast<int>(alphabet_.pieces.size()) - 1))];
+    }
+    return text;
+  }
+
+  std::string replacement() {
+    std::string text = word(0, 4);
+    if (chance(5))
+      text.insert(static_cast<std::size_t>(number(0, static_cast<int>(text.size()))),
+                  chance(50) ? "\r\n" : (chance(50) ? "\n" : "\r"));
+    return text;
+  }
+
+  std::string dictionaryLine() {
+    const int form = number(1, 100);
+    if (form <= 4) return {};                                  // empty line
+    if (form <= 8) return word(1, 4);                          // no separator
+    if (form <= 11) return " - " + replacement();              // empty key
+    if (form <= 13) return word(1, 2) + "\n - " + word(0, 2);  // key holding a break
+    if (form <= 15) return word(1, 2) + " - " + word(0, 2) + " - " + word(0, 2);
+    return word(1, 3) + " - " + replacement();
+  }
+
+  LineList dictionary(int maxEntries) {
+    LineList lines;
+    const int count = number(0, maxEntries);
+    for (int i = 0; i < count; ++i) lines.push_back(dictionaryLine());
+    return lines;
+  }
+
+  // A pane text: lines joined by CR LF, sometimes without the last break,
+  // sometimes with a lone CR or LF inside a line.
+  std::string paneText(int maxLines, int maxPieces) {
+    std::string text;
+    const int count = number(0, maxLines);
+    for (int i = 0; i < count; ++i) {
+      text += word(0, maxPieces);
+      if (chance(3)) text += chance(50) ? "\n" : "\r";
+      if (i + 1 < count || chance(70)) text += "\r\n";
+    }
+    return text;
+  }
+
+ private:
+  const Alphabet& alphabet_;
+  std::mt19937 random_;
+};
+
+}  // namespace qem::test
