@@ -1,0 +1,53 @@
+// qem2txt: the desktop program.
+
+#include <QApplication>
+#include <QIcon>
+#include <memory>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/program.h"
+#include "ui/app_title.h"
+#include "ui/qt/entry_dialog_window.h"
+#include "ui/qt/main_window.h"
+
+namespace {
+
+QIcon MainIcon() {
+  QIcon icon;
+  for (const char* size : {"16", "32", "48"}) {
+    icon.addFile(QStringLiteral(":/icons/qem2txt-%1.png").arg(QLatin1String(size)));
+  }
+  return icon;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // 1. The application object: its title from the program file's name, its icon.
+  QApplication application(argc, argv);
+  const std::unique_ptr<qem::CodePage> codePage = qem::UserCodePage();
+  const std::string programFileName = qem::ProgramFileName();
+  const QString title =
+      QString::fromLocal8Bit(qem::ApplicationTitleFor(programFileName, "/").c_str());
+  QApplication::setApplicationName(title);
+  QApplication::setDesktopFileName(QStringLiteral("qem2txt"));
+  QApplication::setWindowIcon(MainIcon());
+
+  // 2. Form1, the main window; creating it runs FormCreate. Qt has taken its
+  //    own options out of argv, so argv[1] is the first argument proper.
+  qem::qt::MainWindow form1({*codePage, title, qem::DefaultDictionaryFileName(),
+                             argc > 1 ? std::string(argv[1]) : std::string()});
+
+  // 3. Form2, the entry dialog, hidden until Edit Dictionary shows it.
+  qem::qt::EntryDialogWindow form2(*codePage, &form1);
+  form1.attachForm2(form2);
+
+  // 4. Show the main window and run until it is closed.
+  form1.show();
+  const int exitCode = QApplication::exec();
+
+  // 5. FormDestroy saves the dictionary; the windows go with their scope.
+  form1.destroyForm();
+  return exitCode;
+}

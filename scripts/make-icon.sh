@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Draws the program's icon (MAINICON) and writes its three images:
+#   resources/icons/qem2txt-16.png  16 x 16, 16 colours
+#   resources/icons/qem2txt-32.png  32 x 32, 256 colours
+#   resources/icons/qem2txt-48.png  48 x 48, true colour with alpha
+# A yellow QEM page with a blue "Q" lies behind a white text page; a red
+# arrow points from the one to the other. The artwork is drawn at 192 x 192
+# (4 x 48) and scaled down, so every size comes from the same drawing.
+# Needs ImageMagick's convert.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=resources/icons
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+convert -size 192x192 xc:none \
+  -stroke '#7a5a00' -strokewidth 6 -fill '#ffe27a' -draw 'rectangle 12,10 108,132' \
+  -stroke '#1f3fbf' -strokewidth 14 -fill none -draw 'circle 60,62 60,34' \
+  -draw 'line 70,78 94,108' \
+  -stroke '#404040' -strokewidth 6 -fill '#ffffff' -draw 'rectangle 84,60 180,182' \
+  -stroke '#404040' -strokewidth 10 -draw 'line 102,94 162,94' \
+  -draw 'line 102,122 162,122' -draw 'line 102,150 140,150' \
+  -stroke '#8a0000' -strokewidth 4 -fill '#e02020' \
+  -draw 'polygon 10,150 46,150 46,134 76,162 46,190 46,174 10,174' \
+  "$work/art.png"
+
+# Binary transparency for the palette images, as an icon's AND mask has it.
+convert "$work/art.png" -filter Box -resize 48x48 -strip "PNG32:$out/qem2txt-48.png"
+convert "$work/art.png" -filter Box -resize 32x32 -channel A -threshold 50% +channel \
+  -dither None -colors 255 -strip "PNG8:$out/qem2txt-32.png"
+convert "$work/art.png" -filter Box -resize 16x16 -channel A -threshold 50% +channel \
+  -dither None -colors 15 -strip "PNG8:$out/qem2txt-16.png"
+echo "Wrote $out/qem2txt-{16,32,48}.png"

@@ -1,0 +1,245 @@
+#include "ui/qt/scintilla_pane.h"
+
+#include <Qsci/qscicommandset.h>
+
+#include <QKeyEvent>
+#include <array>
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "ui/qt/window_font.h"
+
+namespace qem::qt {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Scintilla's key definition: the key code and the modifiers above it.
+constexpr int KeyDefinition(int key, int modifiers) { return key | (modifiers << 16); }
+
+struct KeyBinding {
+  int key;
+  int modifiers;
+  int command;
+};
+
+constexpr int kShift = Sci::SCMOD_SHIFT;
+constexpr int kCtrl = Sci::SCMOD_CTRL;
+constexpr int kAlt = Sci::SCMOD_ALT;
+
+// The keys of a plain multi-line text box, and nothing of a code editor's.
+constexpr std::array kPlainTextBoxKeys{
+    KeyBinding{Sci::SCK_LEFT, 0, Sci::SCI_CHARLEFT},
+    KeyBinding{Sci::SCK_LEFT, kShift, Sci::SCI_CHARLEFTEXTEND},
+    KeyBinding{Sci::SCK_LEFT, kCtrl, Sci::SCI_WORDLEFT},
+    KeyBinding{Sci::SCK_LEFT, kCtrl | kShift, Sci::SCI_WORDLEFTEXTEND},
+    KeyBinding{Sci::SCK_RIGHT, 0, Sci::SCI_CHARRIGHT},
+    KeyBinding{Sci::SCK_RIGHT, kShift, Sci::SCI_CHARRIGHTEXTEND},
+    KeyBinding{Sci::SCK_RIGHT, kCtrl, Sci::SCI_WORDRIGHT},
+    KeyBinding{Sci::SCK_RIGHT, kCtrl | kShift, Sci::SCI_WORDRIGHTEXTEND},
+    KeyBinding{Sci::SCK_UP, 0, Sci::SCI_LINEUP},
+    KeyBinding{Sci::SCK_UP, kShift, Sci::SCI_LINEUPEXTEND},
+    KeyBinding{Sci::SCK_UP, kCtrl, Sci::SCI_LINEUP},
+    KeyBinding{Sci::SCK_UP, kCtrl | kShift, Sci::SCI_LINEUPEXTEND},
+    KeyBinding{Sci::SCK_DOWN, 0, Sci::SCI_LINEDOWN},
+    KeyBinding{Sci::SCK_DOWN, kShift, Sci::SCI_LINEDOWNEXTEND},
+    KeyBinding{Sci::SCK_DOWN, kCtrl, Sci::SCI_LINEDOWN},
+    KeyBinding{Sci::SCK_DOWN, kCtrl | kShift, Sci::SCI_LINEDOWNEXTEND},
+    KeyBinding{Sci::SCK_HOME, 0, Sci::SCI_HOME},
+    KeyBinding{Sci::SCK_HOME, kShift, Sci::SCI_HOMEEXTEND},
+    KeyBinding{Sci::SCK_HOME, kCtrl, Sci::SCI_DOCUMENTSTART},
+    KeyBinding{Sci::SCK_HOME, kCtrl | kShift, Sci::SCI_DOCUMENTSTARTEXTEND},
+    KeyBinding{Sci::SCK_END, 0, Sci::SCI_LINEEND},
+    KeyBinding{Sci::SCK_END, kShift, Sci::SCI_LINEENDEXTEND},
+    KeyBinding{Sci::SCK_END, kCtrl, Sci::SCI_DOCUMENTEND},
+    KeyBinding{Sci::SCK_END, kCtrl | kShift, Sci::SCI_DOCUMENTENDEXTEND},
+    KeyBinding{Sci::SCK_PRIOR, 0, Sci::SCI_PAGEUP},
+    KeyBinding{Sci::SCK_PRIOR, kShift, Sci::SCI_PAGEUPEXTEND},
+    KeyBinding{Sci::SCK_NEXT, 0, Sci::SCI_PAGEDOWN},
+    KeyBinding{Sci::SCK_NEXT, kShift, Sci::SCI_PAGEDOWNEXTEND},
+    KeyBinding{Sci::SCK_DELETE, 0, Sci::SCI_CLEAR},
+    KeyBinding{Sci::SCK_DELETE, kShift, Sci::SCI_CUT},
+    KeyBinding{Sci::SCK_INSERT, kShift, Sci::SCI_PASTE},
+    KeyBinding{Sci::SCK_INSERT, kCtrl, Sci::SCI_COPY},
+    KeyBinding{Sci::SCK_BACK, 0, Sci::SCI_DELETEBACK},
+    KeyBinding{Sci::SCK_BACK, kShift, Sci::SCI_DELETEBACK},
+    KeyBinding{Sci::SCK_BACK, kAlt, Sci::SCI_UNDO},
+    KeyBinding{Sci::SCK_RETURN, 0, Sci::SCI_NEWLINE},
+    KeyBinding{Sci::SCK_RETURN, kShift, Sci::SCI_NEWLINE},
+    KeyBinding{Sci::SCK_TAB, kCtrl, Sci::SCI_TAB},
+    KeyBinding{Sci::SCK_ESCAPE, 0, Sci::SCI_CANCEL},
+    KeyBinding{'A', kCtrl, Sci::SCI_SELECTALL},
+    KeyBinding{'C', kCtrl, Sci::SCI_COPY},
+    KeyBinding{'X', kCtrl, Sci::SCI_CUT},
+    KeyBinding{'V', kCtrl, Sci::SCI_PASTE},
+    KeyBinding{'Z', kCtrl, Sci::SCI_UNDO},
+    KeyBinding{'Y', kCtrl, Sci::SCI_REDO},
+};
+
+// Scintilla's code for a Qt key, or 0 for a key it has no code for.
+int ScintillaKeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Left:
+      return Sci::SCK_LEFT;
+    case Qt::Key_Right:
+      return Sci::SCK_RIGHT;
+    case Qt::Key_Up:
+      return Sci::SCK_UP;
+    case Qt::Key_Down:
+      return Sci::SCK_DOWN;
+    case Qt::Key_Home:
+      return Sci::SCK_HOME;
+    case Qt::Key_End:
+      return Sci::SCK_END;
+    case Qt::Key_PageUp:
+      return Sci::SCK_PRIOR;
+    case Qt::Key_PageDown:
+      return Sci::SCK_NEXT;
+    case Qt::Key_Delete:
+      return Sci::SCK_DELETE;
+    case Qt::Key_Insert:
+      return Sci::SCK_INSERT;
+    case Qt::Key_Backspace:
+      return Sci::SCK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return Sci::SCK_RETURN;
+    case Qt::Key_Tab:
+      return Sci::SCK_TAB;
+    case Qt::Key_Escape:
+      return Sci::SCK_ESCAPE;
+    default:
+      return (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ? qtKey : 0;
+  }
+}
+
+int ScintillaModifiersOf(Qt::KeyboardModifiers modifiers) {
+  int result = 0;
+  if (modifiers & Qt::ShiftModifier) result |= kShift;
+  if (modifiers & Qt::ControlModifier) result |= kCtrl;
+  if (modifiers & Qt::AltModifier) result |= kAlt;
+  return result;
+}
+
+bool IsPlainTextBoxKey(const QKeyEvent& event) {
+  const int key = ScintillaKeyOf(event.key());
+  const int modifiers = ScintillaModifiersOf(event.modifiers());
+  for (const KeyBinding& binding : kPlainTextBoxKeys) {
+    if (binding.key == key && binding.modifiers == modifiers) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent) {
+  setUtf8(true);
+  setFont(PaneFont(WindowFont(), logicalDpiY()));
+  setEolMode(EolWindows);
+  SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
+  setWrapMode(WrapNone);
+  setFolding(NoFoldStyle);
+  setAutoIndent(false);
+  setBraceMatching(NoBraceMatch);
+  setAutoCompletionSource(AcsNone);
+  setCaretLineVisible(false);
+  setIndentationGuides(false);
+  for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
+  SendScintilla(SCI_SETMARGINRIGHT, 0UL, 2L);
+  SendScintilla(SCI_SETHSCROLLBAR, 1UL);
+  SendScintilla(SCI_SETVSCROLLBAR, 1UL);
+  SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+  SendScintilla(SCI_SETMULTIPLESELECTION, 0UL);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setSelectionBackgroundColor(palette().color(QPalette::Highlight));
+  setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
+  assignPlainTextBoxKeys();
+}
+
+void PaneEditor::assignPlainTextBoxKeys() {
+  standardCommands()->clearKeys();
+  standardCommands()->clearAlternateKeys();
+  SendScintilla(SCI_CLEARALLCMDKEYS);
+  for (const KeyBinding& binding : kPlainTextBoxKeys) {
+    SendScintilla(SCI_ASSIGNCMDKEY,
+                  static_cast<unsigned long>(KeyDefinition(binding.key, binding.modifiers)),
+                  static_cast<long>(binding.command));
+  }
+}
+
+bool PaneEditor::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // A Ctrl or Alt key that a plain text box does not use goes to the
+    // window's shortcuts (Ctrl+E, Ctrl+R) instead of the editor.
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if ((keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        !IsPlainTextBoxKey(*keyEvent)) {
+      keyEvent->ignore();
+      return true;
+    }
+  }
+  return QsciScintilla::event(event);
+}
+
+void PaneEditor::keyPressEvent(QKeyEvent* event) {
+  const bool plainTab = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (plainTab && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    // As in a text box that takes no tabs: Tab moves to the next control.
+    QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                !(event->modifiers() & Qt::ShiftModifier));
+    return;
+  }
+  QsciScintilla::keyPressEvent(event);
+}
+
+std::string ScintillaTextPane::fromDisplay(std::string_view display) const {
+  if (codePage_.kind() == CodePage::Kind::Utf8) return std::string(display);
+  return codePage_.fromUtf8(display);
+}
+
+std::string ScintillaTextPane::text() const {
+  const auto length = static_cast<std::size_t>(editor_.SendScintilla(Sci::SCI_GETLENGTH));
+  const auto* data = reinterpret_cast<const char*>(
+      static_cast<std::intptr_t>(editor_.SendScintilla(Sci::SCI_GETCHARACTERPOINTER)));
+  return fromDisplay(std::string_view(data, length));
+}
+
+std::string ScintillaTextPane::selectedText() const {
+  const long start = editor_.SendScintilla(Sci::SCI_GETSELECTIONSTART);
+  const long end = editor_.SendScintilla(Sci::SCI_GETSELECTIONEND);
+  if (end <= start) return {};
+  const auto* data = reinterpret_cast<const char*>(static_cast<std::intptr_t>(editor_.SendScintilla(
+      Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+  return fromDisplay(std::string_view(data, static_cast<std::size_t>(end - start)));
+}
+
+void ScintillaTextPane::replaceText(std::string_view bytes) {
+  // UTF-8 bytes go in as they are, invalid ones included; other code pages
+  // are shown through their lossless UTF-8 form.
+  std::string converted;
+  std::string_view display = bytes;
+  if (codePage_.kind() != CodePage::Kind::Utf8) {
+    converted = codePage_.toUtf8(bytes);
+    display = converted;
+  }
+  // Room first: when the editor cannot get it, its old text is still whole.
+  editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
+  editor_.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(display.size() + 1));
+  if (editor_.SendScintilla(Sci::SCI_GETSTATUS) != Sci::SC_STATUS_OK) {
+    editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
+    throw Error(std::string(kTextExceedsMemoCapacity));
+  }
+  editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+  editor_.SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
+  editor_.SendScintilla(Sci::SCI_CLEARALL);
+  editor_.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<std::uintptr_t>(display.size()),
+                        display.data());
+  editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+  editor_.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+  editor_.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+}
+
+}  // namespace qem::qt

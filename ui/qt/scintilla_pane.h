@@ -1,0 +1,49 @@
+#pragma once
+// The text panes on QScintilla: the editor widget set up as a plain text box,
+// and the TextPane that carries bytes in the user's code page into it.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "ui/pane.h"
+
+namespace qem::qt {
+
+// A plain multi-line text box: UTF-8 inside, CR LF line breaks (pasted ones
+// converted), no wrapping, both scroll bars, no margins, folding or styling,
+// and only the key bindings of a plain text box. Tab moves the focus.
+class PaneEditor : public QsciScintilla {
+ public:
+  explicit PaneEditor(QWidget* parent = nullptr);
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void assignPlainTextBoxKeys();
+};
+
+class ScintillaTextPane : public TextPane {
+ public:
+  ScintillaTextPane(PaneEditor& editor, const CodePage& codePage)
+      : editor_(editor), codePage_(codePage) {}
+
+  std::string text() const override;
+  std::string selectedText() const override;
+  PaneEditor& editor() { return editor_; }
+
+ protected:
+  void replaceText(std::string_view bytes) override;
+
+ private:
+  std::string fromDisplay(std::string_view display) const;
+
+  PaneEditor& editor_;
+  const CodePage& codePage_;
+};
+
+}  // namespace qem::qt
