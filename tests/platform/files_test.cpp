@@ -164,7 +164,7 @@ TEST_F(FilesTest, ASymbolicLinkStaysAndItsFileIsReplaced) {
 TEST_F(FilesTest, CreationFailures) {
   ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
   const std::string cases[] = {path("folder"), path("no-such-folder/out.txt"), path("folder/"),
-                               path("plain/out.txt")};
+                               path("plain/out.txt"), ""};
   put(path("plain"), "not a folder");
   for (const std::string& name : cases) {
     EXPECT_EQ(messageOf([&] { WriteWholeFile(name, "x"); }), "Cannot create file " + name);
