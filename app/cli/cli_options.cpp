@@ -1,6 +1,7 @@
 #include "app/cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <set>
 #include <stdexcept>
 
@@ -26,7 +27,7 @@ CLI::Validator KnownCodePage() {
         try {
           MakeCodePage(name);
           return {};
-        } catch (const std::invalid_argument&) {
+        } catch (const std::exception&) {  // unknown, or not to be had here
           return "unknown code page: " + name;
         }
       },
