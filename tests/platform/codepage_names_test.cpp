@@ -56,6 +56,16 @@ TEST(MakeCodePage, AcceptsNumbersAndNames) {
   }
 }
 
+TEST(MakeCodePage, BuildsEverySupportedPage) {
+  int count = 0;
+  for (int number = 1; number <= 65535; ++number) {
+    if (!IsSupportedCodePage(number)) continue;
+    ++count;
+    EXPECT_NO_THROW(EXPECT_EQ(MakeCodePage(std::to_string(number))->number(), number)) << number;
+  }
+  EXPECT_EQ(count, 32);  // 874, 1250-1258, 866, KOI8-R/U, 14 ISO-8859 parts, 4 DBCS, UTF-8
+}
+
 TEST(MakeCodePage, RejectsUnknownNames) {
   for (const char* name : {"", "1", "1249", "1259", "437", "utf-16", "latin-1", "iso-8859-12",
                            "iso-8859-16", "cp", "windows-", "12a52", "eucjp"}) {
