@@ -8,7 +8,8 @@ source scripts/lib/deps.sh
 qem_install_packages test
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_BUILD_TESTS=ON -DQEM_BUILD_BENCH=ON \
+  -DQEM_BUILD_GUI=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
