@@ -1,6 +1,7 @@
 #include "core/conversion.h"
 
 #include "core/dictionary.h"
+#include "core/engine/pane_conversion.h"
 #include "platform/errors.h"
 
 namespace qem {
@@ -71,7 +72,7 @@ std::string ConvertLine(std::string_view line, const CompiledDictionary& diction
 
 void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary,
                      const CodePage& codePage, std::string& result, std::size_t capacity) {
-  ConvertPaneTextReference(sourcePaneText, dictionary, codePage, result, capacity);
+  ConvertPaneTextFast(sourcePaneText, dictionary, codePage, result, capacity);
 }
 
 void ConvertPaneTextReference(std::string_view sourcePaneText, const LineList& dictionary,

@@ -52,15 +52,16 @@ class Differential : public testing::TestWithParam<test::Alphabet> {
 TEST_P(Differential, LinesMatchTheReference) {
   for (unsigned seed = 1; seed <= 4000; ++seed) {
     test::CaseMaker maker(GetParam(), seed);
-    const LineList dictionary = maker.dictionary(14);
+    const LineList dictionary = maker.dictionary(maker.chance(5) ? 300 : 14);
     const CompiledDictionary compiled(dictionary, *codePage_);
     const FastDictionary fast(dictionary, *codePage_);
     FastLineConverter converter(fast);
     for (int i = 0; i < 4; ++i) {
       std::string line = maker.word(0, 16);
       if (maker.chance(10)) line += maker.chance(50) ? "\n" : "\r";
+      // Small alphabets make texts explode; a modest limit keeps that cheap.
       const std::size_t limit =
-          maker.chance(30) ? static_cast<std::size_t>(maker.number(0, 40)) : kMemoCapacity;
+          maker.chance(30) ? static_cast<std::size_t>(maker.number(0, 40)) : std::size_t{1} << 14;
       const Outcome expected =
           Capture([&](std::string& out) { out = ConvertLine(line, compiled, limit); });
       const Outcome actual =
