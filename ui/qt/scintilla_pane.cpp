@@ -192,6 +192,10 @@ void PaneEditor::keyPressEvent(QKeyEvent* event) {
                                 !(event->modifiers() & Qt::ShiftModifier));
     return;
   }
+  if (event->modifiers() == Qt::ControlModifier && !IsPlainTextBoxKey(*event)) {
+    event->ignore();  // Ctrl with a key a text box does not use types nothing
+    return;
+  }
   QsciScintilla::keyPressEvent(event);
 }
 

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+
+#include "qt_test_support.h"
+
+namespace qem::qt {
+namespace {
+
+using namespace qem::qt::testing;
+
+TEST(EntryDialog, PlacesSizesCaptionsAndTabOrder) {
+  Application();
+  const std::unique_ptr<CodePage> codePage = MakeCodePage("1252");
+  EntryDialogWindow form2(*codePage);
+  EXPECT_EQ(form2.windowTitle(), "Form2");
+  EXPECT_EQ(form2.size(), QSize(332, 112));
+  EXPECT_EQ(form2.pos(), QPoint(209, 77));
+  EXPECT_FALSE(form2.isVisible());
+  const Qt::WindowFlags flags = form2.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+  EXPECT_EQ(Child<QLabel>(form2, "Label1")->pos(), QPoint(16, 8));
+  EXPECT_EQ(Child<QLabel>(form2, "Label1")->text(), "QEM string");
+  EXPECT_EQ(Child<QLabel>(form2, "Label2")->pos(), QPoint(176, 8));
+  EXPECT_EQ(Child<QLabel>(form2, "Label2")->text(), "Text string");
+  EXPECT_EQ(Child<QLineEdit>(form2, "Edit1")->geometry(), QRect(16, 32, 137, 21));
+  EXPECT_EQ(Child<QLineEdit>(form2, "Edit2")->geometry(), QRect(176, 32, 137, 21));
+  auto* ok = Child<QPushButton>(form2, "Button1");
+  auto* cancel = Child<QPushButton>(form2, "Button2");
+  EXPECT_EQ(ok->geometry(), QRect(64, 72, 75, 25));
+  EXPECT_EQ(ok->text(), "Ok");
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_EQ(cancel->geometry(), QRect(192, 72, 75, 25));
+  EXPECT_EQ(cancel->text(), "Cancel");
+  EXPECT_FALSE(cancel->isDefault());
+
+  EXPECT_EQ(Child<QWidget>(form2, "Edit1")->nextInFocusChain(), Child<QWidget>(form2, "Edit2"));
+  EXPECT_EQ(Child<QWidget>(form2, "Edit2")->nextInFocusChain(), ok);
+}
+
+// How the user ends the dialog.
+enum class Ending { OkButton, CancelButton, CloseBox, EnterInEdit2, EscapeThenCancel };
+
+struct DialogCase {
+  const char* name;
+  const char* selection;
+  const char* typedReplacement;
+  Ending ending;
+  bool keyReadOnly;
+  const char* shownReplacement;
+  LineList after;
+};
+
+TEST(EntryDialog, EditDictionaryDrivenForReal) {
+  const DialogCase cases[] = {
+      {"edit mode, Ok", "abc", "z", Ending::OkButton, true, "y", {"ABC - x", "abc - z"}},
+      {"edit mode, Enter", "abc", "w", Ending::EnterInEdit2, true, "y", {"ABC - x", "abc - w"}},
+      {"edit mode, Cancel", "abc", "z", Ending::CancelButton, true, "y", {"ABC - x", "abc - y"}},
+      {"edit mode, close box", "abc", "z", Ending::CloseBox, true, "y", {"ABC - x", "abc - y"}},
+      {"add mode, Ok", "new", "n", Ending::OkButton, false, "", {"ABC - x", "abc - y", "new - n"}},
+      {"add mode, equal without case",
+       "Abc",
+       "Y",
+       Ending::OkButton,
+       false,
+       "",
+       {"ABC - x", "abc - y"}},
+      {"add mode, Escape does nothing",
+       "new",
+       "n",
+       Ending::EscapeThenCancel,
+       false,
+       "",
+       {"ABC - x", "abc - y"}},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFile(folder.dicPath(), "ABC - x\r\nabc - y\r\n");
+    Windows windows(folder);
+    MainWindow& form1 = *windows.form1;
+    windows.showActive();
+    form1.memo1().setText(std::string("text ") + c.selection + " more");
+    auto* memo1 = Child<PaneEditor>(form1, "Memo1");
+    memo1->setSelection(0, 5, 0, 5 + static_cast<int>(std::strlen(c.selection)));
+    ASSERT_EQ(form1.memo1().selectedText(), c.selection);
+
+    bool wasReadOnly = false;
+    std::string shownKey, shownReplacement;
+    bool stillOpenAfterEscape = false;
+    WhenModal([&](QWidget* modal) {
+      auto* edit1 = Child<QLineEdit>(*modal, "Edit1");
+      auto* edit2 = Child<QLineEdit>(*modal, "Edit2");
+      wasReadOnly = edit1->isReadOnly();
+      shownKey = edit1->text().toStdString();
+      shownReplacement = edit2->text().toStdString();
+      edit2->setText(QString::fromLatin1(c.typedReplacement));
+      switch (c.ending) {
+        case Ending::OkButton:
+          Child<QPushButton>(*modal, "Button1")->click();
+          break;
+        case Ending::CancelButton:
+          Child<QPushButton>(*modal, "Button2")->click();
+          break;
+        case Ending::CloseBox:
+          modal->close();
+          break;
+        case Ending::EnterInEdit2:
+          QTest::keyClick(edit2, Qt::Key_Return);
+          break;
+        case Ending::EscapeThenCancel:
+          QTest::keyClick(edit1, Qt::Key_Escape);
+          stillOpenAfterEscape = modal->isVisible();
+          Child<QPushButton>(*modal, "Button2")->click();
+          break;
+      }
+    });
+    Child<QPushButton>(form1, "Button3")->click();
+
+    EXPECT_EQ(wasReadOnly, c.keyReadOnly);
+    EXPECT_EQ(shownKey, c.selection);
+    EXPECT_EQ(shownReplacement, c.shownReplacement);
+    EXPECT_EQ(*form1.form().DicList, c.after);
+    if (c.ending == Ending::EscapeThenCancel) {
+      EXPECT_TRUE(stillOpenAfterEscape);
+    }
+    EXPECT_FALSE(windows.form2->isVisible());
+  }
+}
+
+TEST(EntryDialog, ASelectionAcrossLinesKeepsItsBreakInTheKey) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "");
+  Windows windows(folder);
+  MainWindow& form1 = *windows.form1;
+  windows.showActive();
+  form1.memo1().setText("ab\r\ncd\r\n");
+  Child<PaneEditor>(form1, "Memo1")->setSelection(0, 1, 1, 1);
+  WhenModal([&](QWidget* modal) {
+    Child<QLineEdit>(*modal, "Edit2")->setText(QStringLiteral("x"));
+    Child<QPushButton>(*modal, "Button1")->click();
+  });
+  Child<QPushButton>(form1, "Button3")->click();
+  EXPECT_EQ(*form1.form().DicList, LineList{"b\r\nc - x"});
+}
+
+}  // namespace
+}  // namespace qem::qt

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "qt_test_support.h"
+
+namespace qem::qt {
+namespace {
+
+using namespace qem::qt::testing;
+
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  Qt::TextFormat format = Qt::AutoText;
+};
+
+// Records the next error box and presses its OK.
+void RecordErrorBox(ShownBox& shown, int& count) {
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    ++count;
+    shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+             box->textFormat()};
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
+TEST(ErrorBox, AMissingStartFileIsShownBeforeTheWindowOpens) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "a - b\r\n");
+  ShownBox shown;
+  int count = 0;
+  RecordErrorBox(shown, count);
+  // A file name that looks like markup is shown as it is.
+  Windows windows(folder, "missing <b>bold</b>.qem");
+
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(shown.title, "Qem2txt");
+  EXPECT_EQ(shown.text, "Cannot open file missing <b>bold</b>.qem.");
+  EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  EXPECT_EQ(shown.buttons, QMessageBox::Ok);
+  EXPECT_EQ(shown.format, Qt::PlainText);
+  EXPECT_FALSE(windows.form1->isVisible());
+  EXPECT_EQ(windows.form1->memo1().text(), "");
+  EXPECT_EQ(windows.form1->memo2().text(), "");
+  EXPECT_EQ(*windows.form1->form().DicList, LineList{"a - b"});
+}
+
+TEST(ErrorBox, AFailedHandlerIsShownAndTheProgramGoesOn) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "a - b\r\n");
+  Windows windows(folder);
+  MainWindow& form1 = *windows.form1;
+  windows.showActive();
+
+  std::filesystem::remove(folder.dicPath());
+  ShownBox shown;
+  int count = 0;
+  RecordErrorBox(shown, count);
+  Child<QPushButton>(form1, "Button5")->click();  // Reload Dictionary
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(shown.text.toStdString(), "Cannot open file " + folder.dicPath().string() + ".");
+  EXPECT_TRUE(form1.form().DicList->empty());
+
+  form1.memo1().setText("a");
+  Child<QPushButton>(form1, "Button4")->click();  // the next handler runs as usual
+  EXPECT_EQ(form1.memo2().text(), "a\r\n");
+}
+
+TEST(ErrorBox, AFailedExitSaveIsShown) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "a - b\r\n");
+  Windows windows(folder);
+  std::filesystem::remove(folder.dicPath());
+  std::filesystem::create_directory(folder.dicPath());  // "dic.txt" can no longer be written
+  ShownBox shown;
+  int count = 0;
+  RecordErrorBox(shown, count);
+  windows.form1->destroyForm();
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(shown.text.toStdString(), "Cannot create file " + folder.dicPath().string() + ".");
+  windows.form1->destroyForm();  // once only
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+}  // namespace qem::qt

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "qt_test_support.h"
+#include "ui/qt/qt_file_chooser.h"
+
+namespace qem::qt {
+namespace {
+
+using namespace qem::qt::testing;
+
+TEST(FileChooser, OpenAndSaveSettings) {
+  Application();
+  QtFileChooser open(ChooserKind::Open, nullptr);
+  QFileDialog& openDialog = open.dialog();
+  EXPECT_EQ(openDialog.nameFilters(),
+            QStringList({"QEM files (*.qem)", "Text files (*.txt)", "All files (*)"}));
+  EXPECT_EQ(openDialog.selectedNameFilter(), "QEM files (*.qem)");
+  EXPECT_EQ(openDialog.acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(openDialog.fileMode(), QFileDialog::AnyFile);  // the file need not exist
+  EXPECT_TRUE(openDialog.isSizeGripEnabled());
+
+  QtFileChooser save(ChooserKind::Save, nullptr);
+  QFileDialog& saveDialog = save.dialog();
+  EXPECT_EQ(saveDialog.nameFilters(), QStringList({"Text files (*.txt)", "All files (*)"}));
+  EXPECT_EQ(saveDialog.selectedNameFilter(), "Text files (*.txt)");
+  EXPECT_EQ(saveDialog.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(saveDialog.defaultSuffix(), "txt");
+  EXPECT_TRUE(saveDialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// Types a file name into the next file dialog and confirms it; then runs `next`.
+void ChooseInNextDialog(const std::filesystem::path& path, std::function<void()> next = {}) {
+  WhenModal([path, next](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(path.string()));
+    QMetaObject::invokeMethod(dialog, "accept");  // as the dialog's own button does
+    if (next) next();
+  });
+}
+
+TEST(FileChooser, LoadConvertsAndSaveAddsTheExtension) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "a - b\r\n");
+  WriteFile(folder.path("in.qem"), "a\nxa");
+  Windows windows(folder);
+  MainWindow& form1 = *windows.form1;
+  windows.showActive();
+
+  ChooseInNextDialog(folder.path("in.qem"));
+  Child<QPushButton>(form1, "Button1")->click();
+  EXPECT_EQ(form1.memo2().text(), "b\r\nxb\r\n");
+
+  WriteFile(folder.path("out.txt"), "old content, replaced without a question");
+  ChooseInNextDialog(folder.path("out"));
+  Child<QPushButton>(form1, "Button2")->click();
+  EXPECT_EQ(ReadFile(folder.path("out.txt")), "b\r\nxb\r\n");
+}
+
+TEST(FileChooser, LoadingAMissingFileShowsTheErrorAndKeepsThePanes) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "a - b\r\n");
+  Windows windows(folder);
+  MainWindow& form1 = *windows.form1;
+  windows.showActive();
+  form1.memo1().setText("source");
+
+  form1.memo2().setText("result");
+
+  QString shownText;
+  ChooseInNextDialog(folder.path("missing.qem"), [&] {
+    WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      shownText = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+  });
+  Child<QPushButton>(form1, "Button1")->click();
+  EXPECT_EQ(shownText.toStdString(),
+            "Cannot open file " + folder.path("missing.qem").string() + ".");
+  EXPECT_EQ(form1.memo1().text(), "source");
+  EXPECT_EQ(form1.memo2().text(), "result");
+}
+
+}  // namespace
+}  // namespace qem::qt
