@@ -82,11 +82,8 @@ TEST(EntryDialog, EditDictionaryDrivenForReal) {
   };
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
-    WriteFile(folder.dicPath(), "ABC - x\r\nabc - y\r\n");
-    Windows windows(folder);
-    MainWindow& form1 = *windows.form1;
-    windows.showActive();
+    RunningProgram program("ABC - x\r\nabc - y\r\n");
+    MainWindow& form1 = program.form1();
     form1.memo1().setText(std::string("text ") + c.selection + " more");
     auto* memo1 = Child<PaneEditor>(form1, "Memo1");
     memo1->setSelection(0, 5, 0, 5 + static_cast<int>(std::strlen(c.selection)));
@@ -131,16 +128,13 @@ TEST(EntryDialog, EditDictionaryDrivenForReal) {
     if (c.ending == Ending::EscapeThenCancel) {
       EXPECT_TRUE(stillOpenAfterEscape);
     }
-    EXPECT_FALSE(windows.form2->isVisible());
+    EXPECT_FALSE(program.windows.form2->isVisible());
   }
 }
 
 TEST(EntryDialog, ASelectionAcrossLinesKeepsItsBreakInTheKey) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
   form1.memo1().setText("ab\r\ncd\r\n");
   Child<PaneEditor>(form1, "Memo1")->setSelection(0, 1, 1, 1);
   WhenModal([&](QWidget* modal) {

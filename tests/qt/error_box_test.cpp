@@ -52,19 +52,17 @@ TEST(ErrorBox, AMissingStartFileIsShownBeforeTheWindowOpens) {
 }
 
 TEST(ErrorBox, AFailedHandlerIsShownAndTheProgramGoesOn) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "a - b\r\n");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("a - b\r\n");
+  MainWindow& form1 = program.form1();
 
-  std::filesystem::remove(folder.dicPath());
+  std::filesystem::remove(program.folder.dicPath());
   ShownBox shown;
   int count = 0;
   RecordErrorBox(shown, count);
   Child<QPushButton>(form1, "Button5")->click();  // Reload Dictionary
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(shown.text.toStdString(), "Cannot open file " + folder.dicPath().string() + ".");
+  EXPECT_EQ(shown.text.toStdString(),
+            "Cannot open file " + program.folder.dicPath().string() + ".");
   EXPECT_TRUE(form1.form().DicList->empty());
 
   form1.memo1().setText("a");

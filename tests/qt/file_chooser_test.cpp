@@ -62,17 +62,14 @@ TEST(FileChooser, LoadConvertsAndSaveAddsTheExtension) {
 }
 
 TEST(FileChooser, LoadingAMissingFileShowsTheErrorAndKeepsThePanes) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "a - b\r\n");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("a - b\r\n");
+  MainWindow& form1 = program.form1();
   form1.memo1().setText("source");
 
   form1.memo2().setText("result");
 
   QString shownText;
-  ChooseInNextDialog(folder.path("missing.qem"), [&] {
+  ChooseInNextDialog(program.folder.path("missing.qem"), [&] {
     WhenModal([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
@@ -82,7 +79,7 @@ TEST(FileChooser, LoadingAMissingFileShowsTheErrorAndKeepsThePanes) {
   });
   Child<QPushButton>(form1, "Button1")->click();
   EXPECT_EQ(shownText.toStdString(),
-            "Cannot open file " + folder.path("missing.qem").string() + ".");
+            "Cannot open file " + program.folder.path("missing.qem").string() + ".");
   EXPECT_EQ(form1.memo1().text(), "source");
   EXPECT_EQ(form1.memo2().text(), "result");
 }

@@ -25,11 +25,8 @@ QRect InWindow(QWidget& window, QWidget& widget) {
 }
 
 TEST(MainWindow, PlacesSizesAndCaptions) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
 
   EXPECT_EQ(form1.windowTitle(), "QEM to TXT");
   EXPECT_EQ(form1.size(), QSize(874, 601));
@@ -64,11 +61,8 @@ TEST(MainWindow, PlacesSizesAndCaptions) {
 }
 
 TEST(MainWindow, SaveKeepsToTheRightEdgeAndMemo1KeepsItsWidth) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
   form1.resize(1000, 500);
   QTest::qWait(20);
 
@@ -98,11 +92,8 @@ TEST(MainWindow, SplitterRuleOnRelease) {
 }
 
 TEST(MainWindow, DraggingTheSplitterAppliesOnRelease) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
   auto* splitter = Child<QSplitter>(form1, "Splitter1");
   QWidget* handle = splitter->handle(1);
 
@@ -127,11 +118,8 @@ TEST(MainWindow, DraggingTheSplitterAppliesOnRelease) {
 }
 
 TEST(MainWindow, TabOrderRunsFromMemo1ThroughThePanelToMemo2) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
   Child<QWidget>(form1, "Memo1")->setFocus();
   ASSERT_EQ(QApplication::focusWidget()->objectName(), "Memo1");
 
@@ -148,17 +136,14 @@ TEST(MainWindow, TabOrderRunsFromMemo1ThroughThePanelToMemo2) {
 }
 
 TEST(MainWindow, ShortcutsWorkWithTheFocusInEitherPane) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "ab - Q\r\n");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("ab - Q\r\n");
+  MainWindow& form1 = program.form1();
   form1.memo1().setText("xAbyaBz\r\n");
 
   for (const char* pane : {"Memo1", "Memo2"}) {
     SCOPED_TRACE(pane);
     QWidget* editor = Child<QWidget>(form1, pane);
-    windows.showActive();  // again after the entry dialog
+    program.windows.showActive();  // again after the entry dialog
     editor->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), editor);
     form1.memo2().setText("stale");
@@ -178,11 +163,8 @@ TEST(MainWindow, ShortcutsWorkWithTheFocusInEitherPane) {
 }
 
 TEST(MainWindow, PanesKeepThePlainTextBoxKeys) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
   QWidget* editor = Child<QWidget>(form1, "Memo1");
   editor->setFocus();
 
@@ -209,11 +191,8 @@ TEST(MainWindow, PanesKeepThePlainTextBoxKeys) {
 }
 
 TEST(MainWindow, PastedLineBreaksBecomeCrLf) {
-  TempFolder folder;
-  WriteFile(folder.dicPath(), "");
-  Windows windows(folder);
-  MainWindow& form1 = *windows.form1;
-  windows.showActive();
+  RunningProgram program("");
+  MainWindow& form1 = program.form1();
   auto* editor = Child<PaneEditor>(form1, "Memo1");
   editor->setFocus();
   QApplication::clipboard()->setText(QStringLiteral("a\nb\rc\r\nd"));

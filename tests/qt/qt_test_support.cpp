@@ -77,4 +77,18 @@ void Windows::showActive() {
   EXPECT_TRUE(QTest::qWaitForWindowActive(form1.get()));
 }
 
+namespace {
+
+const TempFolder& WithDictionary(const TempFolder& folder, std::string_view dictionary) {
+  WriteFile(folder.dicPath(), dictionary);
+  return folder;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(std::string_view dictionary)
+    : windows(WithDictionary(folder, dictionary)) {
+  windows.showActive();
+}
+
 }  // namespace qem::qt::testing

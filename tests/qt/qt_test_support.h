@@ -53,6 +53,15 @@ struct Windows {
   void showActive();
 };
 
+// A folder with `dictionary` as its "dic.txt", and both windows over it
+// with Form1 shown and active.
+struct RunningProgram {
+  explicit RunningProgram(std::string_view dictionary);
+  MainWindow& form1() { return *windows.form1; }
+  TempFolder folder;
+  Windows windows;
+};
+
 template <typename Widget>
 Widget* Child(QWidget& parent, const char* name) {
   return parent.findChild<Widget*>(QString::fromLatin1(name));
