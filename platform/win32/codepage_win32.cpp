@@ -19,6 +19,16 @@ namespace {
 // dotless i); they get the locale's linguistic casing.
 bool HasOwnCaseRules(const std::string& language) { return language == "tr" || language == "az"; }
 
+// "tr_TR" or "TR" -> "tr": the case rules depend on the language alone.
+std::string LanguageOnly(std::string_view language) {
+  std::string out;
+  for (const char c : language) {
+    if (c == '_' || c == '-' || c == '.' || c == '@') break;
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return out;
+}
+
 std::wstring LocaleNameFor(const std::string& language) {
   if (language == "tr") return L"tr-TR";
   if (language == "az") return L"az-Latn-AZ";
@@ -81,15 +91,11 @@ class WindowsCodePage final : public CodePage {
   }
 
   bool equalIgnoreCase(std::string_view a, std::string_view b) const override {
-    if (ansi_ && !linguistic_) {
-      return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), IntLength(a), b.data(),
-                            IntLength(b)) == CSTR_EQUAL;
-    }
-    const std::wstring wa = ToWide(number_, a, 0);
-    const std::wstring wb = ToWide(number_, b, 0);
-    const wchar_t* locale = linguistic_ ? localeName_.c_str() : LOCALE_NAME_USER_DEFAULT;
-    return CompareStringEx(locale, NORM_IGNORECASE, wa.data(), IntLength(wa), wb.data(),
-                           IntLength(wb), nullptr, nullptr, 0) == CSTR_EQUAL;
+    // The system would read a byte that is no character as its default
+    // character, so that different such bytes compared equal. Text holding
+    // them is compared character by character, those bytes as they are.
+    if (!isValidText(a) || !isValidText(b)) return equalCharByChar(a, b);
+    return compareEqual(a, b);
   }
 
   std::string toUtf8(std::string_view bytes) const override {
@@ -120,6 +126,49 @@ class WindowsCodePage final : public CodePage {
     std::wstring expected = wide;
     if (!UpperWide(expected) || ToWide(number_, upper, MB_ERR_INVALID_CHARS) != expected) return;
     upper.copy(data, length);
+  }
+
+  bool compareEqual(std::string_view a, std::string_view b) const {
+    if (ansi_ && !linguistic_) {
+      return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), IntLength(a), b.data(),
+                            IntLength(b)) == CSTR_EQUAL;
+    }
+    std::wstring wa = ToWide(number_, a, 0);
+    std::wstring wb = ToWide(number_, b, 0);
+    // The system's comparison folds case by the root rules; the dotted and
+    // dotless i of the language are settled by its own upper-casing first.
+    if (linguistic_ && (!UpperWide(wa) || !UpperWide(wb))) return a == b;
+    const wchar_t* locale = linguistic_ ? localeName_.c_str() : LOCALE_NAME_USER_DEFAULT;
+    return CompareStringEx(locale, NORM_IGNORECASE, wa.data(), IntLength(wa), wb.data(),
+                           IntLength(wb), nullptr, nullptr, 0) == CSTR_EQUAL;
+  }
+
+  bool isValidChar(std::string_view one) const {
+    return static_cast<unsigned char>(one[0]) < 0x80 ||
+           !ToWide(number_, one, MB_ERR_INVALID_CHARS).empty();
+  }
+
+  bool isValidText(std::string_view text) const {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t length = charLength(text, pos);
+      if (!isValidChar(text.substr(pos, length))) return false;
+      pos += length;
+    }
+    return true;
+  }
+
+  bool equalCharByChar(std::string_view a, std::string_view b) const {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+      const std::string_view ca = a.substr(i, charLength(a, i));
+      const std::string_view cb = b.substr(j, charLength(b, j));
+      const bool validA = isValidChar(ca), validB = isValidChar(cb);
+      if (validA != validB) return false;
+      if (validA ? !compareEqual(ca, cb) : ca != cb) return false;
+      i += ca.size();
+      j += cb.size();
+    }
+    return i == a.size() && j == b.size();
   }
 
   bool UpperWide(std::wstring& wide) const {
@@ -164,7 +213,7 @@ std::unique_ptr<CodePage> MakeCodePage(std::string_view name, std::string_view l
   if (!IsValidCodePage(static_cast<UINT>(number))) {
     throw std::invalid_argument("Code page not installed: " + std::string(name));
   }
-  return std::make_unique<WindowsCodePage>(static_cast<UINT>(number), std::string(language));
+  return std::make_unique<WindowsCodePage>(static_cast<UINT>(number), LanguageOnly(language));
 }
 
 std::unique_ptr<CodePage> UserCodePage() {

@@ -5,7 +5,8 @@
 namespace qem {
 namespace {
 
-constexpr char32_t kRawByteBase = 0xF700;
+// Plane 15 is private use, and no supported code page maps anything there.
+constexpr char32_t kRawByteBase = 0xF0000;
 
 void AppendUtf8(std::string& out, char32_t c) {
   auto put = [&](char32_t v) { out += static_cast<char>(v); };
@@ -64,6 +65,7 @@ std::string FromWideExact(UINT codePage, std::wstring_view wide) {
 }
 
 std::string BytesToUtf8(UINT codePage, const CodePage& chars, std::string_view bytes) {
+  if (codePage == CP_UTF8) return std::string(bytes);  // UTF-8 text is shown as it is
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) {
@@ -83,6 +85,7 @@ std::string BytesToUtf8(UINT codePage, const CodePage& chars, std::string_view b
 }
 
 std::string Utf8ToBytes(UINT codePage, std::string_view utf8) {
+  if (codePage == CP_UTF8) return std::string(utf8);
   const auto reader = MakeCodePage("utf-8");
   std::string out;
   out.reserve(utf8.size());
@@ -94,8 +97,6 @@ std::string Utf8ToBytes(UINT codePage, std::string_view utf8) {
       out += '?';  // not UTF-8 at all
     } else if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
       out += static_cast<char>(c - kRawByteBase);
-    } else if (codePage == CP_UTF8) {
-      out.append(utf8.substr(pos - length, length));
     } else {
       const std::wstring wide = ToWide(CP_UTF8, utf8.substr(pos - length, length), 0);
       const std::string bytes = FromWideExact(codePage, wide);

@@ -26,8 +26,8 @@ std::wstring ToWide(UINT codePage, std::string_view bytes, DWORD flags);
 std::string FromWideExact(UINT codePage, std::wstring_view wide);
 
 // Lossless display forms: every character that converts exactly becomes its
-// UTF-8 form; any other byte b becomes the private-use character U+F700 + b,
-// which Utf8ToBytes turns back into b.
+// UTF-8 form; any other byte b becomes the private-use code point U+F0000 + b,
+// which Utf8ToBytes turns back into b. UTF-8 text stays as it is.
 std::string BytesToUtf8(UINT codePage, const CodePage& chars, std::string_view bytes);
 std::string Utf8ToBytes(UINT codePage, std::string_view utf8);
 

@@ -20,6 +20,13 @@ const char* const kSingleBytePages[] = {
 
 TEST(Display, EverySingleByteIsItsOwnCharacter) {
   for (const char* name : kSingleBytePages) {
+#ifdef _WIN32
+    // Windows has no conversion tables for these parts.
+    if (std::string_view(name) == "iso-8859-10" || std::string_view(name) == "iso-8859-11" ||
+        std::string_view(name) == "iso-8859-14") {
+      continue;
+    }
+#endif
     const auto codePage = MakeCodePage(name);
     std::set<std::string> seen;
     std::string all;

@@ -61,6 +61,9 @@ TEST(MakeCodePage, BuildsEverySupportedPage) {
   for (int number = 1; number <= 65535; ++number) {
     if (!IsSupportedCodePage(number)) continue;
     ++count;
+#ifdef _WIN32
+    if (number == 28600 || number == 28601 || number == 28604) continue;  // ISO-8859-10, -11, -14
+#endif
     EXPECT_NO_THROW(EXPECT_EQ(MakeCodePage(std::to_string(number))->number(), number)) << number;
   }
   EXPECT_EQ(count, 32);  // 874, 1250-1258, 866, KOI8-R/U, 14 ISO-8859 parts, 4 DBCS, UTF-8

@@ -92,6 +92,7 @@ TEST(LocaleFromEnvironment, FirstSetVariableDecides) {
   }
 }
 
+#ifndef _WIN32  // Windows takes the user's code page from the system, not the environment
 TEST(UserCodePage, ReadsTheEnvironment) {
   ::setenv("LC_ALL", "tr_TR.CP1254", 1);
   const auto codePage = UserCodePage();
@@ -100,6 +101,7 @@ TEST(UserCodePage, ReadsTheEnvironment) {
   EXPECT_EQ(codePage->language(), "tr");
   EXPECT_EQ(codePage->upper("i"), "\xDD");
 }
+#endif
 
 }  // namespace
 }  // namespace qem
