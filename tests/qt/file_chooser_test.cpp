@@ -19,6 +19,7 @@ TEST(FileChooser, OpenAndSaveSettings) {
   EXPECT_EQ(openDialog.nameFilters(),
             QStringList({"QEM files (*.qem)", "Text files (*.txt)", "All files (*)"}));
   EXPECT_EQ(openDialog.selectedNameFilter(), "QEM files (*.qem)");
+  EXPECT_EQ(openDialog.windowTitle(), "Open");
   EXPECT_EQ(openDialog.acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(openDialog.fileMode(), QFileDialog::AnyFile);  // the file need not exist
   EXPECT_TRUE(openDialog.isSizeGripEnabled());
@@ -27,6 +28,7 @@ TEST(FileChooser, OpenAndSaveSettings) {
   QFileDialog& saveDialog = save.dialog();
   EXPECT_EQ(saveDialog.nameFilters(), QStringList({"Text files (*.txt)", "All files (*)"}));
   EXPECT_EQ(saveDialog.selectedNameFilter(), "Text files (*.txt)");
+  EXPECT_EQ(saveDialog.windowTitle(), "Save As");
   EXPECT_EQ(saveDialog.acceptMode(), QFileDialog::AcceptSave);
   EXPECT_EQ(saveDialog.defaultSuffix(), "txt");
   EXPECT_TRUE(saveDialog.testOption(QFileDialog::DontConfirmOverwrite));

@@ -28,11 +28,13 @@ QFileDialog& QtFileChooser::dialog() {
   QFileDialog& d = *dialog_;
   if (kind_ == ChooserKind::Open) {
     d.setObjectName(QStringLiteral("OpenDialog1"));
+    d.setWindowTitle(QStringLiteral("Open"));
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::AnyFile);  // the file need not exist
     d.setNameFilter(QtNameFilters(kOpenDialogFilter));
   } else {
     d.setObjectName(QStringLiteral("SaveDialog1"));
+    d.setWindowTitle(QStringLiteral("Save As"));
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setNameFilter(QtNameFilters(kSaveDialogFilter));
