@@ -5,10 +5,13 @@
 // by renaming a complete temporary file over it, so a reader never sees a
 // half-written file of ours.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -98,9 +101,47 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
     for (char& c : suffix) c = kLetters[pick(random)];
     tempName = folder + "." + base + "." + suffix;
     const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // Locked while this process lives, so that a later save can tell it from
+    // one left behind by a killed process.
+    if (fd >= 0) ::flock(fd, LOCK_EX);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// True for ".<base>.XXXXXX", the names CreateTemporaryBeside gives.
+bool IsTemporaryNameFor(std::string_view name, std::string_view base) {
+  constexpr std::size_t kSuffix = 6;
+  if (name.size() != base.size() + 2 + kSuffix || name.front() != '.') return false;
+  if (name.substr(1, base.size()) != base || name[base.size() + 1] != '.') return false;
+  for (const char c : name.substr(base.size() + 2)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Removes temporary files beside `target` that a process killed mid-save left
+// behind. A temporary file still locked belongs to a save at work and stays.
+void RemoveLeftoverTemporaries(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryNameFor(entry->d_name, base)) continue;
+    const std::string name = folder + entry->d_name;
+    FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Only the file that was locked: the name may have moved on meanwhile.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(file.get(), &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+        S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      ::unlink(name.c_str());
+    }
+  }
+  ::closedir(dir);
 }
 
 void FlushFolderOf(const std::string& target) {
@@ -135,9 +176,12 @@ void ReplaceAtomically(const std::string& fileName, const std::string& target,
   if (::fsync(temp.get()) != 0 && errno != EINVAL && errno != EROFS) {
     fail(std::string(kStreamWriteError));
   }
+  // The lock must outlive the descriptor closed here, until the rename is done.
+  const FileDescriptor lock(::fcntl(temp.get(), F_DUPFD_CLOEXEC, 0));
   if (!temp.close()) fail(std::string(kStreamWriteError));
   if (::rename(tempName.c_str(), target.c_str()) != 0) fail(CannotCreateFileMessage(fileName));
   FlushFolderOf(target);
+  RemoveLeftoverTemporaries(target);
 }
 
 }  // namespace
