@@ -44,9 +44,13 @@ std::size_t FastDictionary::memoryBytes() const {
   return bytes;
 }
 
-void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
-                          const CodePage& codePage, std::vector<std::size_t>& positions) {
-  positions.clear();
+namespace {
+
+// Calls `visit(position)` for each place ReplaceAllIgnoreCase replaces
+// `upperKey`, in order, while it returns true.
+template <typename Visit>
+void ForEachReplacePosition(std::string_view upperText, std::string_view upperKey,
+                            const CodePage& codePage, Visit visit) {
   if (upperKey.empty()) return;
   const bool singleByte = codePage.kind() == CodePage::Kind::SingleByte;
   std::size_t rest = 0;  // where the text left after the last occurrence begins
@@ -61,10 +65,27 @@ void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
       if (charStart == found) break;
       from = found + 1;  // began on a trail byte: pass it over
     }
-    if (found == std::string_view::npos) return;
-    positions.push_back(found);
+    if (found == std::string_view::npos || !visit(found)) return;
     rest = found + upperKey.size();
   }
+}
+
+// Up to this many occurrences per line are tracked one by one (so that only
+// the text around them is scanned again); past it a line with the key at
+// nearly every byte would need many times its own size in records.
+std::size_t MostTrackedOccurrences(std::size_t lineSize) {
+  return std::max<std::size_t>(4096, lineSize / 16);
+}
+
+}  // namespace
+
+void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
+                          const CodePage& codePage, std::vector<std::size_t>& positions) {
+  positions.clear();
+  ForEachReplacePosition(upperText, upperKey, codePage, [&](std::size_t at) {
+    positions.push_back(at);
+    return true;
+  });
 }
 
 FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
@@ -130,7 +151,21 @@ std::string_view FastLineConverter::convert(std::string_view line, std::size_t l
 
 bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   const CompiledEntry& e = dictionary_.entries()[entry];
-  FindReplacePositions(upper_, e.upperKey, dictionary_.codePage(), positions_);
+  const std::size_t most = MostTrackedOccurrences(current_.size());
+  positions_.clear();
+  bool dense = false;
+  ForEachReplacePosition(upper_, e.upperKey, dictionary_.codePage(), [&](std::size_t at) {
+    if (positions_.size() == most) {
+      dense = true;
+      return false;
+    }
+    positions_.push_back(at);
+    return true;
+  });
+  if (dense) {
+    applyDense(e, limit);
+    return true;
+  }
   if (positions_.empty()) return false;
 
   const std::size_t keyLength = e.upperKey.size();
@@ -186,6 +221,27 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   upper_.swap(nextUpper_);
   current_ = work_;
   return true;
+}
+
+void FastLineConverter::applyDense(const CompiledEntry& e, std::size_t limit) {
+  std::vector<std::size_t>().swap(positions_);
+  next_.clear();
+  std::size_t kept = 0;
+  ForEachReplacePosition(upper_, e.upperKey, dictionary_.codePage(), [&](std::size_t at) {
+    next_.append(current_.substr(kept, at - kept)).append(e.replacement);
+    if (next_.size() > limit) ThrowCapacity();
+    kept = at + e.upperKey.size();
+    return true;
+  });
+  next_.append(current_.substr(kept));
+  if (next_.size() > limit) ThrowCapacity();
+  upperInto(next_, nextUpper_);
+  // Everything counts as changed: later entries are looked for in the whole line.
+  changed_.clear();
+  changed_.push_back({0, next_.size()});
+  work_.swap(next_);
+  upper_.swap(nextUpper_);
+  current_ = work_;
 }
 
 void FastLineConverter::rescanAround(std::uint32_t entry) {

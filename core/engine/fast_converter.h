@@ -73,6 +73,9 @@ class FastLineConverter {
   void clearQueue();
   // Applies one entry to current_/upper_; false when the key does not occur.
   bool apply(std::uint32_t entry, std::size_t limit);
+  // The same for a key that occurs too often to track each occurrence: the
+  // line is rebuilt in one pass and counts as changed throughout.
+  void applyDense(const CompiledEntry& e, std::size_t limit);
   // Queues the entries after `entry` that occur in the windows around `changed_`.
   void rescanAround(std::uint32_t entry);
 
