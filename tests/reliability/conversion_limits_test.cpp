@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core/conversion.h"
@@ -14,7 +15,9 @@
 namespace qem::testing {
 namespace {
 
-constexpr long kPeakLimitKiB = static_cast<long>(4 * kMemoCapacity / 1024);
+// Both panes, and the working line with its upper-cased copy as it is and as
+// it is being rebuilt: six times a pane at the most.
+constexpr long kPeakLimitKiB = static_cast<long>(6 * kMemoCapacity / 1024);
 constexpr std::size_t kAddressSpaceCap = std::size_t{2} << 30;
 
 LineList Repeated(const std::string& line, int times) { return LineList(times, line); }
@@ -23,6 +26,8 @@ struct Explosion {
   const char* name;
   LineList dictionary;
 };
+
+void PrintTo(const Explosion& explosion, std::ostream* out) { *out << explosion.name; }
 
 const Explosion kExplosions[] = {
     {"DoublingFortyTimes", Repeated("a - aa", 40)},
@@ -105,6 +110,51 @@ TEST(ResultCapacity, StopsAtTheFirstLineThatNoLongerFits) {
                                std::to_string(fitting * lineBytes) + "|whole lines");
   if (!kUnderAddressSanitizer) {
     EXPECT_LE(result.addedRssKiB(), kPeakLimitKiB);
+  }
+}
+
+// A long line where the key occurs at every byte: converting it must cost a
+// few copies of the line, not a record per occurrence.
+TEST(ResultCapacity, DenseOccurrencesInOneLongLineKeepMemoryBounded) {
+  const std::size_t length = kMemoCapacity * 3 / 4;
+  const ChildResult result = RunInChild(
+      [&] {
+        const auto codePage = MakeCodePage("1252");
+        std::string pane;
+        ConvertPaneText(std::string(length, 'a'), {"a - b", "B - c"}, *codePage, pane);
+        const bool right = pane.size() == length + 2 && pane.ends_with("\r\n") &&
+                           pane.find_first_not_of('c') == length;
+        return std::string(right ? "converted" : "wrong");
+      },
+      ChildLimits{false, kAddressSpaceCap});
+  ASSERT_EQ(result.exitCode, 0) << result.describe();
+  EXPECT_EQ(result.report, "ok:converted");
+  std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB, " << result.addedRssKiB()
+            << " KiB added by the work\n";
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(result.addedRssKiB(), kPeakLimitKiB);
+  }
+}
+
+// Lines where keys occur at most bytes take the engine's one-pass rebuild;
+// the result must still be exactly the entry-after-entry replace-all.
+TEST(ResultCapacity, DenseOccurrencesConvertLikeTheReference) {
+  std::mt19937 random(7);
+  const std::string alphabet = "aAbB-x\xe9\xc9";
+  const LineList dictionary = {"a - b",  "ab - ",     "b - aa", "B - x",
+                               "xx - A", "\xe9 - ab", "- - ",   "Aa - \xc9"};
+  for (const char* page : {"1252", "utf-8", "932"}) {
+    const auto codePage = MakeCodePage(page);
+    std::string source;
+    for (int line = 0; line < 3; ++line) {
+      for (int i = 0; i < 150000; ++i) source += alphabet[random() % alphabet.size()];
+      source += "\r\n";
+    }
+    std::string fast;
+    std::string reference;
+    ConvertPaneText(source, dictionary, *codePage, fast);
+    ConvertPaneTextReference(source, dictionary, *codePage, reference);
+    EXPECT_TRUE(fast == reference) << "in code page " << page;
   }
 }
 

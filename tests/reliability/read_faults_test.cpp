@@ -65,6 +65,8 @@ struct ReadInput {
   bool exceedsCapacity;  // the pane cannot take it
 };
 
+void PrintTo(const ReadInput& input, std::ostream* out) { *out << input.name; }
+
 std::string FileWith(const ScratchFolder& folder, const char* name, const std::string& bytes) {
   const std::string file = folder.file(name);
   WriteBytes(file, bytes);
@@ -200,6 +202,8 @@ const char* PathName(ReadPath path) {
   }
   return "";
 }
+
+void PrintTo(ReadPath path, std::ostream* out) { *out << PathName(path); }
 
 using ReadCase = std::tuple<ReadPath, ReadInput>;
 

@@ -83,12 +83,15 @@ struct Entry {
 };
 
 // Before and after the first separator; without one, an empty key and the
-// line less its first two bytes.
+// line less its first two characters.
 inline Entry SplitDictionaryLine(std::string_view line, const CodePage& codePage) {
   const std::size_t sep = reference::FindSubstring(line, " - ", codePage);
-  if (sep == std::string_view::npos)
-    return {"", std::string(line.substr(std::min<std::size_t>(2, line.size())))};
-  return {std::string(line.substr(0, sep)), std::string(line.substr(sep + 3))};
+  if (sep != std::string_view::npos) {
+    return {std::string(line.substr(0, sep)), std::string(line.substr(sep + 3))};
+  }
+  std::size_t skip = 0;
+  for (int i = 0; i < 2 && skip < line.size(); ++i) skip += codePage.charLength(line, skip);
+  return {"", std::string(line.substr(skip))};
 }
 
 // The replace-all loop exactly as described: upper-case both, find, cut,

@@ -62,6 +62,9 @@ struct WriteFault {
   std::function<std::string(Scene&)> prepare;
 };
 
+void PrintTo(const WriteFault& fault, std::ostream* out) { *out << fault.name; }
+void PrintTo(const WriteOperation& operation, std::ostream* out) { *out << operation.name; }
+
 const WriteFault kFaults[] = {
     {"FullDisk", Expect::kStreamWrite, false,
      [](Scene& s) {
