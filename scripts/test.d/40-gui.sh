@@ -3,7 +3,9 @@
 # manager: the program beside its own "dic.txt", started with a file, converts
 # it at start; Save writes the result; closing the window with Alt+F4 writes
 # "dic.txt" back with CR LF breaks. Started with a missing file it shows the
-# error box first and opens with both panes empty.
+# error box first and opens with both panes empty. Before that: the install
+# puts the program, a valid desktop file and the icons in place, and the icon
+# images have the sizes and colours of the program's icon resource.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${QEM_GUI_PROGRAM:-$root/build/bin/qem2txt}
@@ -72,6 +74,26 @@ save_result_as() {
   fail "Save wrote no $name.txt"
 }
 
+# 0. Install and icon.
+build=$(dirname "$(dirname "$program")")
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for file in bin/qem2txt share/applications/qem2txt.desktop \
+  share/icons/hicolor/{16x16,32x32,48x48}/apps/qem2txt.png; do
+  [ -f "$work/prefix/$file" ] || fail "the install has no $file"
+done
+desktop-file-validate "$work/prefix/share/applications/qem2txt.desktop" ||
+  fail "the desktop file is not valid"
+for spec in 16:16 32:256 48:; do
+  size=${spec%%:*} most=${spec#*:}
+  image=$root/resources/icons/qem2txt-$size.png
+  [ "$(identify -format '%wx%h' "$image")" = "${size}x$size" ] || fail "$image is not ${size}x$size"
+  colours=$(identify -format '%k' "$image")
+  if [ -n "$most" ] && [ "$colours" -gt "$most" ]; then
+    fail "$image has $colours colours, more than $most"
+  fi
+done
+echo "40-gui: install and icon: ok"
+
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
@@ -118,4 +140,4 @@ xdotool key --clearmodifiers alt+F4
 wait_gone "$pid"
 wait "$pid" || fail "the program ended with $?"
 echo "40-gui: missing start file: ok"
-echo "40-gui: 2 passed, 0 failed"
+echo "40-gui: 3 passed, 0 failed"
