@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the main window after it converted the bundled
+# example at start, on a virtual display with a window manager.
+# Usage: scripts/screenshot.sh [PROGRAM]   (default: build/bin/qem2txt)
+# Needs xvfb, openbox, xdotool, x11-apps (xwd) and imagemagick.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$root/build/bin/qem2txt}")
+if [ -z "${QEM_SCREENSHOT_INNER:-}" ]; then
+  export QEM_SCREENSHOT_INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$program"
+fi
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true; rm -rf "$work"' EXIT
+sleep 0.5
+
+cp "$program" "$work/qem2txt"
+cp "$root/examples/dic.txt" "$work/dic.txt"
+"$work/qem2txt" "$root/examples/sample.qem" &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^QEM to TXT$' | head -1)
+xdotool windowactivate --sync "$window"
+sleep 1  # let both panes paint
+# The window manager's frame, with the title bar, is the top window above ours.
+frame=$window
+rootWindow=$(xwininfo -root | awk '/Window id:/ {print $4}')
+while :; do
+  parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/ {print $4}')
+  [ -z "$parent" ] || [ "$((parent))" -eq "$((rootWindow))" ] && break
+  frame=$parent
+done
+xwd -silent -id "$frame" | convert xwd:- -strip "$root/docs/screenshot.png"
+xdotool key --clearmodifiers alt+F4
+wait "$app" || true
+echo "Wrote docs/screenshot.png"
