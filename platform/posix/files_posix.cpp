@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -86,12 +87,25 @@ std::string FollowDanglingLinks(const std::string& fileName) {
   return path;
 }
 
+// The folder of `target` ("" or ending in '/') and the part of its name that
+// temporary names carry, short enough for the usual 255-byte limit.
+std::pair<std::string, std::string> TemporaryNameParts(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return {target.substr(0, nameStart), target.substr(nameStart, 200)};
+}
+
+// True while `name` is the file open as `fd`.
+bool NamesFile(const std::string& name, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+         S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // A name that is not there yet, in the target's folder: ".<name>.XXXXXX".
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempName) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  // Keep the temporary name within the usual 255-byte limit of a file name.
-  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  const auto [folder, base] = TemporaryNameParts(target);
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937 random(std::random_device{}());
@@ -101,10 +115,16 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
     for (char& c : suffix) c = kLetters[pick(random)];
     tempName = folder + "." + base + "." + suffix;
     const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return fd;
+    }
     // Locked while this process lives, so that a later save can tell it from
-    // one left behind by a killed process.
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    // one left behind by a killed process. Another save may have taken it for
+    // such a one in the instant before the lock; then try another name.
+    ::flock(fd, LOCK_EX);
+    if (NamesFile(tempName, fd)) return fd;
+    ::close(fd);
   }
   return -1;
 }
@@ -123,9 +143,7 @@ bool IsTemporaryNameFor(std::string_view name, std::string_view base) {
 // Removes temporary files beside `target` that a process killed mid-save left
 // behind. A temporary file still locked belongs to a save at work and stays.
 void RemoveLeftoverTemporaries(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  const auto [folder, base] = TemporaryNameParts(target);
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -134,12 +152,7 @@ void RemoveLeftoverTemporaries(const std::string& target) {
     FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
     // Only the file that was locked: the name may have moved on meanwhile.
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(file.get(), &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-        S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-      ::unlink(name.c_str());
-    }
+    if (NamesFile(name, file.get())) ::unlink(name.c_str());
   }
   ::closedir(dir);
 }

@@ -6,11 +6,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -219,6 +221,30 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileByteForByte) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(get(path("dic.txt")), old);
   EXPECT_EQ(entries(), std::vector<std::string>{"dic.txt"});
+}
+
+// A save killed part-way leaves its temporary file; the next save removes it,
+// but never the file of a save still at work, nor any other name.
+TEST_F(FilesTest, ASaveRemovesTemporaryFilesThatKilledSavesLeft) {
+  put(path("dic.txt"), "old");
+  const std::vector<std::string> kept = {".dic.txt.bak",      ".dic.txt.Ab12C", ".dic.txt.Ab12Cde",
+                                         ".other.txt.Ab12Cd", "dic.txt.Ab12Cd", ".dic.txt.Ab-2Cd"};
+  for (const std::string& name : kept) put(path(name), "not ours");
+  put(path(".dic.txt.Ab12Cd"), "left by a killed save");
+  put(path(".dic.txt.Zz99yX"), "a save at work");
+  const int atWork = ::open(path(".dic.txt.Zz99yX").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(atWork, 0);
+  ASSERT_EQ(::flock(atWork, LOCK_EX), 0);
+
+  WriteWholeFile(path("dic.txt"), "new");
+  ::close(atWork);
+
+  std::vector<std::string> expected = kept;
+  expected.push_back(".dic.txt.Zz99yX");
+  expected.push_back("dic.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(get(path("dic.txt")), "new");
 }
 
 TEST_F(FilesTest, AFifoIsWrittenInPlace) {
