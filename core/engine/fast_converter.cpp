@@ -1,7 +1,8 @@
 #include "core/engine/fast_converter.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -28,15 +29,28 @@ KeyAutomaton BuildAutomaton(const std::vector<CompiledEntry>& entries,
 
 [[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
+// More occurrences than this per source byte and a line is converted the
+// general way (keys such as "a", "aa", "aaa"... make very many).
+constexpr std::size_t kOccurrencesPerByte = 8;
+
 }  // namespace
 
 FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage)
     : compiled_(dictionary, codePage),
       upperTable_(BytewiseUpperTable(codePage)),
-      automaton_(BuildAutomaton(compiled_.entries(), upperTable_)) {}
+      automaton_(BuildAutomaton(compiled_.entries(), upperTable_)) {
+  inert_.reserve(entries().size());
+  for (const auto& entry : entries()) {
+    const std::string upper = codePage.upper(entry.replacement);
+    const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
+      return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
+    });
+    inert_.push_back(!upper.empty() && !inKey);
+  }
+}
 
 std::size_t FastDictionary::memoryBytes() const {
-  std::size_t bytes = automaton_.memoryBytes();
+  std::size_t bytes = automaton_.memoryBytes() + inert_.capacity();
   for (const auto& entry : entries()) {
     bytes += sizeof(entry) + entry.key.capacity() + entry.upperKey.capacity() +
              entry.replacement.capacity();
@@ -44,13 +58,9 @@ std::size_t FastDictionary::memoryBytes() const {
   return bytes;
 }
 
-namespace {
-
-// Calls `visit(position)` for each place ReplaceAllIgnoreCase replaces
-// `upperKey`, in order, while it returns true.
-template <typename Visit>
-void ForEachReplacePosition(std::string_view upperText, std::string_view upperKey,
-                            const CodePage& codePage, Visit visit) {
+void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
+                          const CodePage& codePage, std::vector<std::size_t>& positions) {
+  positions.clear();
   if (upperKey.empty()) return;
   const bool singleByte = codePage.kind() == CodePage::Kind::SingleByte;
   std::size_t rest = 0;  // where the text left after the last occurrence begins
@@ -65,32 +75,264 @@ void ForEachReplacePosition(std::string_view upperText, std::string_view upperKe
       if (charStart == found) break;
       from = found + 1;  // began on a trail byte: pass it over
     }
-    if (found == std::string_view::npos || !visit(found)) return;
+    if (found == std::string_view::npos) return;
+    positions.push_back(found);
     rest = found + upperKey.size();
   }
 }
 
-// Up to this many occurrences per line are tracked one by one (so that only
-// the text around them is scanned again); past it a line with the key at
-// nearly every byte would need many times its own size in records.
-std::size_t MostTrackedOccurrences(std::size_t lineSize) {
-  return std::max<std::size_t>(4096, lineSize / 16);
-}
-
-}  // namespace
-
-void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
-                          const CodePage& codePage, std::vector<std::size_t>& positions) {
-  positions.clear();
-  ForEachReplacePosition(upperText, upperKey, codePage, [&](std::size_t at) {
-    positions.push_back(at);
-    return true;
-  });
-}
-
 FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
-    : dictionary_(dictionary), queued_(dictionary.entries().size(), 0) {
+    : dictionary_(dictionary),
+      reach_(dictionary.automaton().longestPattern() > 0
+                 ? dictionary.automaton().longestPattern() - 1
+                 : 0),
+      pending_(dictionary.entries().size() / 64 + 1, 0) {
   marks_.prepare(dictionary.automaton().stateCount());
+  if (dictionary.upperTable() != nullptr) {
+    firstOccurrence_.assign(dictionary.entries().size(), kNone);
+    lastOccurrence_.assign(dictionary.entries().size(), kNone);
+  }
+}
+
+std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
+  std::size_t word = from >> 6;
+  if (word >= pending_.size()) return kNone;
+  std::uint64_t bits = pending_[word] & (~std::uint64_t{0} << (from & 63));
+  while (bits == 0) {
+    if (++word == pending_.size()) return kNone;
+    bits = pending_[word];
+  }
+  const auto entry = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
+  pending_[word] &= ~(std::uint64_t{1} << (entry & 63));
+  return entry;
+}
+
+void FastLineConverter::resetLine() {
+  std::fill(pending_.begin(), pending_.end(), 0);
+  for (const std::uint32_t entry : touched_) {
+    firstOccurrence_[entry] = kNone;
+    lastOccurrence_[entry] = kNone;
+  }
+  touched_.clear();
+}
+
+std::string_view FastLineConverter::convert(std::string_view line, std::size_t limit) {
+  if (dirty_) resetLine();  // the previous line failed half-way
+  dirty_ = true;
+  bool changed;
+  if (dictionary_.upperTable() != nullptr && line.size() < kNone) {
+    changed = convertBytewise(line, limit);
+  } else {
+    upperInto(line, upper_);
+    dictionary_.automaton().scan(upper_, marks_, [this](std::uint32_t entry) { queue(entry); });
+    current_ = line;
+    convertGeneral(0, limit);
+    changed = current_.data() != line.data();
+  }
+  dirty_ = false;
+  return changed ? std::string_view(work_) : line;
+}
+
+// While no replacement has made a new occurrence of a later key, the working
+// line is the source line with some of its occurrences replaced, and each
+// entry's occurrences are those of its source occurrences that no earlier
+// replacement touched. So the entries are applied to the list of source
+// occurrences and the line is built once at the end. As soon as a
+// replacement makes a new occurrence of a later key, the line is built and
+// the rest goes the general way.
+bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit) {
+  const KeyAutomaton& automaton = dictionary_.automaton();
+  const auto& entries = dictionary_.entries();
+  occurrences_.clear();
+  const bool listed = automaton.scanAll(
+      line,
+      [this, &entries](std::uint32_t entry, std::size_t end) {
+        const auto index = static_cast<std::uint32_t>(occurrences_.size());
+        occurrences_.push_back(
+            {static_cast<std::uint32_t>(end - entries[entry].upperKey.size()), kNone});
+        if (firstOccurrence_[entry] == kNone) {
+          firstOccurrence_[entry] = index;
+          touched_.push_back(entry);
+          queue(entry);
+        } else {
+          occurrences_[lastOccurrence_[entry]].next = index;
+        }
+        lastOccurrence_[entry] = index;
+      },
+      /*foldedClasses=*/true, kOccurrencesPerByte * line.size() + 64);
+  if (!listed) {  // too many to list: every entry that occurs is queued already
+    resetLine();
+    dictionary_.automaton().scan(
+        line, marks_, [this](std::uint32_t entry) { queue(entry); }, /*foldedClasses=*/true);
+    upperInto(line, upper_);
+    current_ = line;
+    convertGeneral(0, limit);
+    return current_.data() != line.data();
+  }
+  if (touched_.empty()) return false;
+
+  replaced_.assign(line.size(), 0);
+  edits_.clear();
+  size_ = line.size();
+  for (std::uint32_t entry = nextPending(0); entry != kNone; entry = nextPending(entry + 1)) {
+    if (!takeOccurrences(entry)) continue;
+    const std::size_t keyLength = entries[entry].upperKey.size();
+    const std::size_t count = taken_.size();
+    const std::size_t newSize =
+        size_ - count * keyLength + count * entries[entry].replacement.size();
+    if (newSize > limit) ThrowCapacity();
+    size_ = newSize;
+
+    // Record the edits, keeping them in source order.
+    mergedEdits_.clear();
+    auto edit = edits_.begin();
+    for (const std::uint32_t start : taken_) {
+      std::memset(replaced_.data() + start, 1, keyLength);
+      while (edit != edits_.end() && edit->start < start) mergedEdits_.push_back(*edit++);
+      mergedEdits_.push_back({start, entry});
+    }
+    mergedEdits_.insert(mergedEdits_.end(), edit, edits_.end());
+    edits_.swap(mergedEdits_);
+    if (dictionary_.inert(entry)) continue;
+
+    bool cascade = false;
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+      if (edits_[i].entry == entry && createsOccurrences(i, line)) cascade = true;
+    }
+    if (cascade) {
+      materialize(line);
+      upperInto(work_, upper_);
+      current_ = work_;
+      for (const std::uint32_t e : touched_) {
+        firstOccurrence_[e] = kNone;
+        lastOccurrence_[e] = kNone;
+      }
+      touched_.clear();
+      convertGeneral(entry + 1, limit);
+      return true;
+    }
+  }
+  for (const std::uint32_t e : touched_) {
+    firstOccurrence_[e] = kNone;
+    lastOccurrence_[e] = kNone;
+  }
+  touched_.clear();
+  if (edits_.empty()) return false;
+  materialize(line);
+  return true;
+}
+
+// The entry's occurrences as the replace-all takes them: left to right,
+// without overlap, among those no earlier replacement touched.
+bool FastLineConverter::takeOccurrences(std::uint32_t entry) {
+  const std::size_t keyLength = dictionary_.entries()[entry].upperKey.size();
+  taken_.clear();
+  std::size_t free = 0;  // the source offset where the last taken occurrence ended
+  for (std::uint32_t i = firstOccurrence_[entry]; i != kNone; i = occurrences_[i].next) {
+    const std::uint32_t start = occurrences_[i].start;
+    if (start < free) continue;
+    const std::uint8_t* replaced = replaced_.data() + start;
+    if (std::any_of(replaced, replaced + keyLength, [](std::uint8_t r) { return r != 0; })) {
+      continue;
+    }
+    taken_.push_back(start);
+    free = start + keyLength;
+  }
+  return !taken_.empty();
+}
+
+// Whether the replacement of edit `editIndex` makes an occurrence of a later
+// key with what stands around it in the working line (queuing those keys).
+bool FastLineConverter::createsOccurrences(std::size_t editIndex, std::string_view line) {
+  const auto& entries = dictionary_.entries();
+  const Edit& edit = edits_[editIndex];
+  const std::string& replacement = entries[edit.entry].replacement;
+  auto editEnd = [&](std::size_t i) {
+    return edits_[i].start + entries[edits_[i].entry].upperKey.size();
+  };
+
+  // Up to reach_ bytes of the working line on each side, gathered from the
+  // source bytes and the neighbouring replacements.
+  std::vector<std::string_view>& left = leftPieces_;
+  left.clear();
+  std::size_t need = reach_;
+  std::size_t at = edit.start;
+  for (std::size_t i = editIndex; need > 0;) {
+    const std::size_t previousEnd = i > 0 ? editEnd(i - 1) : 0;
+    const std::size_t take = std::min(need, at - previousEnd);
+    left.push_back(line.substr(at - take, take));
+    need -= take;
+    at -= take;
+    if (need == 0 || i == 0) break;
+    const std::string& previous = entries[edits_[i - 1].entry].replacement;
+    const std::size_t part = std::min(need, previous.size());
+    left.push_back(std::string_view(previous).substr(previous.size() - part));
+    need -= part;
+    at = edits_[i - 1].start;
+    --i;
+  }
+  window_.clear();
+  for (auto piece = left.rbegin(); piece != left.rend(); ++piece) window_.append(*piece);
+  const std::size_t replacementStart = window_.size();
+  window_.append(replacement);
+  const std::size_t replacementEnd = window_.size();
+  need = reach_;
+  at = editEnd(editIndex);
+  for (std::size_t i = editIndex + 1; need > 0;) {
+    const std::size_t nextStart = i < edits_.size() ? edits_[i].start : line.size();
+    const std::size_t take = std::min(need, nextStart - at);
+    window_.append(line.substr(at, take));
+    need -= take;
+    at += take;
+    if (need == 0 || i == edits_.size()) break;
+    const std::string& following = entries[edits_[i].entry].replacement;
+    const std::size_t part = std::min(need, following.size());
+    window_.append(following, 0, part);
+    need -= part;
+    at = editEnd(i);
+    ++i;
+  }
+
+  // Only occurrences that overlap the replacement (or, for a deletion, span
+  // the point where it was) are new; the others were there before.
+  bool created = false;
+  dictionary_.automaton().scanAll(
+      window_,
+      [&](std::uint32_t later, std::size_t end) {
+        if (later <= edit.entry) return;
+        const std::size_t start = end - entries[later].upperKey.size();
+        const bool overlaps = replacementStart == replacementEnd
+                                  ? start < replacementStart && end > replacementStart
+                                  : start < replacementEnd && end > replacementStart;
+        if (overlaps) {
+          queue(later);
+          created = true;
+        }
+      },
+      /*foldedClasses=*/true, ~std::size_t{0});
+  return created;
+}
+
+void FastLineConverter::materialize(std::string_view line) {
+  const auto& entries = dictionary_.entries();
+  work_.clear();
+  work_.reserve(size_);
+  std::size_t kept = 0;
+  for (const Edit& edit : edits_) {
+    work_.append(line.substr(kept, edit.start - kept));
+    work_.append(entries[edit.entry].replacement);
+    kept = edit.start + entries[edit.entry].upperKey.size();
+  }
+  work_.append(line.substr(kept));
+}
+
+void FastLineConverter::convertGeneral(std::uint32_t after, std::size_t limit) {
+  for (std::uint32_t entry = nextPending(after); entry != kNone; entry = nextPending(entry + 1)) {
+    // With byte-wise upper-casing an inert replacement changes no neighbour;
+    // otherwise neighbours may change case with it.
+    if (!apply(entry, limit)) continue;
+    if (dictionary_.upperTable() == nullptr || !dictionary_.inert(entry)) rescanAround(entry);
+  }
 }
 
 void FastLineConverter::upperInto(std::string_view text, std::string& upper) const {
@@ -105,67 +347,9 @@ void FastLineConverter::upperInto(std::string_view text, std::string& upper) con
   }
 }
 
-void FastLineConverter::queue(std::uint32_t entry) {
-  if (queued_[entry]) return;
-  queued_[entry] = 1;
-  heap_.push_back(entry);
-  std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
-}
-
-std::uint32_t FastLineConverter::popFirst() {
-  std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
-  const std::uint32_t entry = heap_.back();
-  heap_.pop_back();
-  queued_[entry] = 0;
-  return entry;
-}
-
-void FastLineConverter::clearQueue() {
-  for (const std::uint32_t entry : heap_) queued_[entry] = 0;
-  heap_.clear();
-}
-
-std::string_view FastLineConverter::convert(std::string_view line, std::size_t limit) {
-  clearQueue();  // left over when the previous line failed
-  const KeyAutomaton& automaton = dictionary_.automaton();
-  auto queueAll = [this](std::uint32_t entry) { queue(entry); };
-  if (dictionary_.upperTable() != nullptr) {
-    // Upper-casing is a byte mapping the automaton applies itself: no copy
-    // is needed to learn that nothing occurs.
-    automaton.scan(line, marks_, queueAll, /*foldedClasses=*/true);
-    if (heap_.empty()) return line;
-    upperInto(line, upper_);
-  } else {
-    upperInto(line, upper_);
-    automaton.scan(upper_, marks_, queueAll);
-    if (heap_.empty()) return line;
-  }
-
-  current_ = line;
-  while (!heap_.empty()) {
-    const std::uint32_t entry = popFirst();
-    if (apply(entry, limit)) rescanAround(entry);
-  }
-  return current_;
-}
-
 bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   const CompiledEntry& e = dictionary_.entries()[entry];
-  const std::size_t most = MostTrackedOccurrences(current_.size());
-  positions_.clear();
-  bool dense = false;
-  ForEachReplacePosition(upper_, e.upperKey, dictionary_.codePage(), [&](std::size_t at) {
-    if (positions_.size() == most) {
-      dense = true;
-      return false;
-    }
-    positions_.push_back(at);
-    return true;
-  });
-  if (dense) {
-    applyDense(e, limit);
-    return true;
-  }
+  FindReplacePositions(upper_, e.upperKey, dictionary_.codePage(), positions_);
   if (positions_.empty()) return false;
 
   const std::size_t keyLength = e.upperKey.size();
@@ -190,7 +374,7 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   upperInto(next_, nextUpper_);
 
   if (dictionary_.upperTable() == nullptr) {
-    std::vector<Span> recased;
+    recased_.clear();
     std::size_t oldStart = 0, newStart = 0;
     auto compareKept = [&](std::size_t length) {
       const char* before = upper_.data() + oldStart;
@@ -200,18 +384,17 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
       if (first < length) {
         std::size_t last = length;
         while (before[last - 1] == after[last - 1]) --last;
-        recased.push_back({newStart + first, newStart + last});
+        recased_.push_back({newStart + first, newStart + last});
       }
     };
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t length = positions_[i] - oldStart;
-      compareKept(length);
+      compareKept(positions_[i] - oldStart);
       oldStart = positions_[i] + keyLength;
       newStart = changed_[i].end;
     }
     compareKept(upper_.size() - oldStart);
-    if (!recased.empty()) {
-      changed_.insert(changed_.end(), recased.begin(), recased.end());
+    if (!recased_.empty()) {
+      changed_.insert(changed_.end(), recased_.begin(), recased_.end());
       std::sort(changed_.begin(), changed_.end(),
                 [](const Span& a, const Span& b) { return a.begin < b.begin; });
     }
@@ -223,43 +406,21 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   return true;
 }
 
-void FastLineConverter::applyDense(const CompiledEntry& e, std::size_t limit) {
-  std::vector<std::size_t>().swap(positions_);
-  next_.clear();
-  std::size_t kept = 0;
-  ForEachReplacePosition(upper_, e.upperKey, dictionary_.codePage(), [&](std::size_t at) {
-    next_.append(current_.substr(kept, at - kept)).append(e.replacement);
-    if (next_.size() > limit) ThrowCapacity();
-    kept = at + e.upperKey.size();
-    return true;
-  });
-  next_.append(current_.substr(kept));
-  if (next_.size() > limit) ThrowCapacity();
-  upperInto(next_, nextUpper_);
-  // Everything counts as changed: later entries are looked for in the whole line.
-  changed_.clear();
-  changed_.push_back({0, next_.size()});
-  work_.swap(next_);
-  upper_.swap(nextUpper_);
-  current_ = work_;
-}
-
 void FastLineConverter::rescanAround(std::uint32_t entry) {
   const KeyAutomaton& automaton = dictionary_.automaton();
   // An occurrence that was not in the old text overlaps a changed span (or
   // spans the point where a key was deleted), so it lies within the longest
   // key's length of it.
-  const std::size_t reach = automaton.longestPattern() - 1;
   const std::string_view upper = upper_;
   auto queueLater = [this, entry](std::uint32_t later) {
     if (later > entry) queue(later);
   };
   std::size_t i = 0;
   while (i < changed_.size()) {
-    const std::size_t begin = changed_[i].begin > reach ? changed_[i].begin - reach : 0;
-    std::size_t end = std::min(upper.size(), changed_[i].end + reach);
-    for (++i; i < changed_.size() && changed_[i].begin <= end + reach; ++i) {
-      end = std::max(end, std::min(upper.size(), changed_[i].end + reach));
+    const std::size_t begin = changed_[i].begin > reach_ ? changed_[i].begin - reach_ : 0;
+    std::size_t end = std::min(upper.size(), changed_[i].end + reach_);
+    for (++i; i < changed_.size() && changed_[i].begin <= end + reach_; ++i) {
+      end = std::max(end, std::min(upper.size(), changed_[i].end + reach_));
     }
     automaton.scan(upper.substr(begin, end - begin), marks_, queueLater);
   }

@@ -34,12 +34,16 @@ class FastDictionary {
   // The single-byte upper-casing table, or nullptr when upper-casing is not
   // byte by byte.
   const std::array<unsigned char, 256>* upperTable() const { return upperTable_; }
+  // True when an entry's replacement can never take part in an occurrence of
+  // any key: it is not empty and none of its upper-cased bytes is in a key.
+  bool inert(std::uint32_t entry) const { return inert_[entry] != 0; }
   std::size_t memoryBytes() const;
 
  private:
   CompiledDictionary compiled_;
   const std::array<unsigned char, 256>* upperTable_;
   KeyAutomaton automaton_;
+  std::vector<std::uint8_t> inert_;
 };
 
 // Finds where ReplaceAllIgnoreCase replaces `upperKey` in the upper-cased
@@ -62,29 +66,60 @@ class FastLineConverter {
   std::string_view convert(std::string_view line, std::size_t limit);
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   struct Span {
     std::size_t begin;
     std::size_t end;
   };
+  struct Occurrence {
+    std::uint32_t start;
+    std::uint32_t next;  // the entry's next occurrence, or kNone
+  };
+  struct Edit {
+    std::uint32_t start;  // in the source line
+    std::uint32_t entry;
+  };
 
+  // Entries still to apply to the line, as a bit set.
+  void queue(std::uint32_t entry) { pending_[entry >> 6] |= std::uint64_t{1} << (entry & 63); }
+  std::uint32_t nextPending(std::uint32_t from);
+  void resetLine();
+
+  // Byte-wise upper-casing: edits are kept against the source line.
+  bool convertBytewise(std::string_view line, std::size_t limit);
+  bool takeOccurrences(std::uint32_t entry);
+  bool createsOccurrences(std::size_t editIndex, std::string_view line);
+  void materialize(std::string_view line);
+
+  // Any code page: the working line is rebuilt after each entry that changes it.
+  void convertGeneral(std::uint32_t after, std::size_t limit);
   void upperInto(std::string_view text, std::string& upper) const;
-  void queue(std::uint32_t entry);
-  std::uint32_t popFirst();
-  void clearQueue();
-  // Applies one entry to current_/upper_; false when the key does not occur.
   bool apply(std::uint32_t entry, std::size_t limit);
-  // The same for a key that occurs too often to track each occurrence: the
-  // line is rebuilt in one pass and counts as changed throughout.
-  void applyDense(const CompiledEntry& e, std::size_t limit);
-  // Queues the entries after `entry` that occur in the windows around `changed_`.
   void rescanAround(std::uint32_t entry);
 
   const FastDictionary& dictionary_;
+  std::size_t reach_;  // longest key length - 1
   KeyAutomaton::Marks marks_;
-  std::vector<std::uint32_t> heap_;   // entries still to apply, smallest first
-  std::vector<std::uint8_t> queued_;  // per entry: in heap_
+  std::vector<std::uint64_t> pending_;
+  bool dirty_ = false;  // a conversion failed before it cleaned up
+
+  // Byte-wise mode: each entry's occurrences in the source line, which source
+  // bytes were replaced, and the replacements made, by position.
+  std::vector<std::uint32_t> firstOccurrence_;  // per entry, or kNone
+  std::vector<std::uint32_t> lastOccurrence_;
+  std::vector<std::uint32_t> touched_;  // entries with occurrences
+  std::vector<Occurrence> occurrences_;
+  std::vector<std::uint8_t> replaced_;
+  std::vector<Edit> edits_, mergedEdits_;
+  std::vector<std::uint32_t> taken_;
+  std::size_t size_ = 0;  // of the working line
+  std::string window_;
+  std::vector<std::string_view> leftPieces_;
+
+  // General mode.
   std::vector<std::size_t> positions_;
   std::vector<Span> changed_;  // in the new text: replacements and re-cased bytes
+  std::vector<Span> recased_;
   std::string_view current_;
   std::string work_, next_;  // the working line and the one being built
   std::string upper_, nextUpper_;

@@ -86,11 +86,17 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
   }
 
   // Row offsets with the output flag, the form the scan uses.
-  next_.resize(delta.size());
-  for (std::size_t i = 0; i < delta.size(); ++i) {
-    const std::uint32_t t = delta[i];
-    const bool output = endsPattern(t) || outputLink_[t] != kNone;
-    next_[i] = static_cast<std::uint32_t>(t * width) | (output ? kOutputFlag : 0u);
+  while ((std::size_t{1} << rowShift_) < width) ++rowShift_;
+  if ((stateCount_ << rowShift_) > kOffsetMask) {
+    throw std::length_error("dictionary too large for the key automaton");
+  }
+  next_.assign(stateCount_ << rowShift_, 0);
+  for (std::size_t s = 0; s < stateCount_; ++s) {
+    for (std::size_t c = 0; c < width; ++c) {
+      const std::uint32_t t = delta[s * width + c];
+      const bool output = endsPattern(t) || outputLink_[t] != kNone;
+      next_[(s << rowShift_) + c] = (t << rowShift_) | (output ? kOutputFlag : 0u);
+    }
   }
 }
 

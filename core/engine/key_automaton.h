@@ -59,6 +59,33 @@ class KeyAutomaton {
     }
   }
 
+  // Calls onMatch(id, end) for every occurrence of every pattern, overlapping
+  // ones included, `end` being the offset just past it, in the order of
+  // `end`. Returns false, having stopped, once more than `maxMatches`
+  // occurrences were found.
+  template <class OnMatch>
+  bool scanAll(std::string_view text, OnMatch&& onMatch, bool foldedClasses,
+               std::size_t maxMatches) const {
+    const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const std::uint32_t* next = next_.data();
+    std::uint32_t state = 0;
+    std::size_t matches = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      state = next[(state & kOffsetMask) + classes[static_cast<unsigned char>(text[i])]];
+      if (!(state & kOutputFlag)) continue;
+      for (std::uint32_t s = (state & kOffsetMask) >> rowShift_; s != kNone; s = outputLink_[s]) {
+        for (std::uint32_t p = firstPattern_[s]; p < firstPattern_[s + 1]; ++p) {
+          if (++matches > maxMatches) return false;
+          onMatch(patternIds_[p], i + 1);
+        }
+      }
+    }
+    return true;
+  }
+
+  // The class of a byte: 0 when it occurs in no pattern.
+  std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
+
   // A byte mapping (such as a single-byte code page's upper-casing) applied
   // before the class look-up when scanning with foldedClasses.
   void setByteFold(const std::array<unsigned char, 256>& fold);
@@ -73,7 +100,7 @@ class KeyAutomaton {
     // Follow the output chain: this state's own patterns, then those of its
     // nearest suffix states that end a pattern. A state seen before in this
     // scan has had its whole chain reported already.
-    std::uint32_t state = offset / static_cast<std::uint32_t>(classCount_);
+    std::uint32_t state = offset >> rowShift_;
     while (state != kNone && marks.markOnce(state)) {
       for (std::uint32_t i = firstPattern_[state]; i < firstPattern_[state + 1]; ++i) {
         onPattern(patternIds_[i]);
@@ -84,6 +111,7 @@ class KeyAutomaton {
 
   std::size_t stateCount_ = 1;
   std::size_t classCount_ = 1;
+  unsigned rowShift_ = 0;  // rows are 2^rowShift_ wide, so a row offset gives its state
   std::size_t longestPattern_ = 0;
   std::uint8_t byteClass_[256] = {};
   std::uint8_t foldedClass_[256] = {};
