@@ -91,7 +91,11 @@ class FilesTest : public testing::Test {
       const uid_t nobody = 65534;
       std::string message = "(cannot drop root)";
       if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
-        message = messageOf(action);
+        try {
+          message = messageOf(action);
+        } catch (...) {  // the child must never return into the test runner
+          message = "(unexpected exception)";
+        }
       }
       const ssize_t written = ::write(channel[1], message.data(), message.size());
       ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
