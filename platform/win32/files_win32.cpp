@@ -123,7 +123,10 @@ std::string ReadWholeFile(const std::string& fileName) {
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
   const DWORD existing = GetFileAttributesA(fileName.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) {
+  // A read-only file cannot be created over, so it is not replaced either
+  // (renaming over it would succeed on some systems).
+  if (existing != INVALID_FILE_ATTRIBUTES &&
+      (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     throw Error(CannotCreateFileMessage(fileName));
   }
   if (existing != INVALID_FILE_ATTRIBUTES && IsNonDiskTarget(fileName)) {

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The native 32-bit Windows build, tested under Wine:
+#  1. cross-builds qem2txt.exe, qem2txt-cli.exe and the test suites into build-win32/;
+#  2. runs the core, platform, window-logic and Windows-only suites with the ANSI code
+#     page at 1252, 1251 and 932 (Wine takes it from the locale it starts with);
+#  3. compares qem2txt-cli.exe with the Linux qem2txt-cli byte for byte on the
+#     examples and on generated random cases;
+#  4. drives qem2txt.exe on a virtual display and checks the dictionary it writes.
+# QEM_LINUX_BUILD names the Linux build folder to compare with (default: build).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+source scripts/win32/wine-env.sh
+
+build=build-win32
+linux_build=${QEM_LINUX_BUILD:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Wine's ANSI code page for each locale; the locale need not be installed.
+declare -A locale_of=([1252]=C [1251]=ru_RU.UTF-8 [932]=ja_JP.UTF-8)
+
+step() { echo "-- $*"; }
+
+step "cross build ($build)"
+cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+for exe in qem2txt qem2txt-cli gui_driver; do
+  [ -f "$build/bin/$exe.exe" ] || { echo "missing $build/bin/$exe.exe" >&2; exit 1; }
+done
+qem_wine_prefix "$root/$build/wineprefix"
+
+for cp in 1252 1251 932; do
+  step "test suites under Wine, ANSI code page $cp"
+  LC_ALL=${locale_of[$cp]} ctest --test-dir "$build" -j "$jobs" --output-on-failure \
+    --timeout 300 >"$work/ctest-$cp.log" || { cat "$work/ctest-$cp.log"; exit 1; }
+  grep -E 'tests passed' "$work/ctest-$cp.log"
+done
+
+# --- the batch command: byte-identical results -----------------------------
+linux_cli=$root/$linux_build/bin/qem2txt-cli
+if [ ! -x "$linux_cli" ]; then
+  cmake -S . -B "$linux_build" >/dev/null
+  cmake --build "$linux_build" -j "$jobs" --target qem2txt-cli >/dev/null
+fi
+win_cli=$root/$build/bin/qem2txt-cli.exe
+
+# compare_cli DIR CODE-PAGE: converts DIR/in/* with DIR/dic.txt by both commands.
+compare_cli() {
+  local dir=$1 cp=$2
+  mkdir -p "$dir/linux" "$dir/win"
+  (cd "$dir" && LC_ALL=C "$linux_cli" -c "$cp" -d dic.txt --output-dir linux in/* \
+    >linux.out 2>linux.err; echo $? >linux.rc)
+  # Relative names: Wine maps the working folder to a drive.
+  (cd "$dir" && LC_ALL=${locale_of[$cp]:-C} wine "$win_cli" -c "$cp" -d dic.txt \
+    --output-dir win in/* >win.out 2>win.err; echo $? >win.rc)
+  local inputs results
+  inputs=$(ls "$dir/in" | wc -l)
+  results=$(ls "$dir/win" | wc -l)
+  if [ "$(cat "$dir/win.rc")" != 0 ] || [ "$results" != "$inputs" ]; then
+    echo "qem2txt-cli.exe failed in $dir (code page $cp):" >&2
+    cat "$dir/win.err" >&2
+    return 1
+  fi
+  if ! cmp -s "$dir/linux.rc" "$dir/win.rc" || ! diff -r "$dir/linux" "$dir/win" >/dev/null; then
+    echo "qem2txt-cli differs in $dir (code page $cp):" >&2
+    diff -r "$dir/linux" "$dir/win" >&2 || true
+    cat "$dir/linux.err" "$dir/win.err" >&2
+    return 1
+  fi
+}
+
+step "qem2txt-cli.exe against qem2txt-cli: examples"
+mkdir -p "$work/examples/in"
+cp examples/dic.txt "$work/examples/"
+cp examples/*.qem "$work/examples/in/"
+compare_cli "$work/examples" 1252
+cmp "$work/examples/win/sample.txt" examples/sample.txt
+
+cases=0
+for cp in 1252 1251 932 utf-8; do
+  step "qem2txt-cli.exe against qem2txt-cli: random cases, code page $cp"
+  python3 tests/win32/random_cases.py "$work/random-$cp" "$cp" 12 8 20261222
+  for set in "$work/random-$cp"/set*; do
+    compare_cli "$set" "$cp"
+    cases=$((cases + $(ls "$set/in" | wc -l)))
+  done
+done
+echo "qem2txt-cli: $cases random cases byte-identical"
+
+# --- the desktop program -----------------------------------------------------
+step "qem2txt.exe on a virtual display"
+gui=$work/gui
+mkdir -p "$gui"
+cp "$build/bin/qem2txt.exe" "$build/bin/gui_driver.exe" "$gui/"
+cp examples/dic.txt examples/sample.qem "$gui/"
+cp examples/sample.txt "$gui/expected.txt"
+key='^Dept'
+replacement='department head'
+cat >"$gui/run.sh" <<'RUN'
+#!/usr/bin/env bash
+# Runs inside xvfb-run: the program with a file argument, then the driver.
+cd "$(dirname "$0")"
+# A first short run brings up Wine's desktop, so that both programs share it.
+wine gui_driver.exe >/dev/null 2>&1
+wine qem2txt.exe sample.qem &
+program=$!
+wine gui_driver.exe expected.txt "$1" "$2"
+status=$?
+for _ in $(seq 100); do kill -0 $program 2>/dev/null || break; sleep 0.2; done
+if kill -0 $program 2>/dev/null; then
+  echo "FAILED: qem2txt.exe still running" >&2
+  kill $program
+  status=1
+fi
+exit $status
+RUN
+chmod +x "$gui/run.sh"
+if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$gui/run.sh" "$key" "$replacement" \
+    | tr -d '\r'; then
+  echo "qem2txt.exe failed under the driver" >&2
+  exit 1
+fi
+# The exit wrote the dictionary: the old lines, then the new one, every line with CR LF.
+expected_dic=$work/expected-dic.txt
+python3 - "$root/examples/dic.txt" "$expected_dic" "$key - $replacement" <<'PY'
+import re, sys
+lines = re.split(rb"\r\n|\r|\n", open(sys.argv[1], "rb").read())
+if lines and lines[-1] == b"":
+    lines.pop()
+lines.append(sys.argv[3].encode())
+open(sys.argv[2], "wb").write(b"".join(line + b"\r\n" for line in lines))
+PY
+if ! cmp "$gui/dic.txt" "$expected_dic"; then
+  echo "dic.txt after the run is not as expected" >&2
+  diff <(od -c "$expected_dic") <(od -c "$gui/dic.txt") | tail -n 20 >&2
+  exit 1
+fi
+echo "qem2txt.exe: converted at start, ReConvert, entry dialog, dic.txt written with CR LF"
+echo "Windows build: all checks passed."

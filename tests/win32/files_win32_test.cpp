@@ -1,0 +1,134 @@
+// Files on Windows: the sharing rules while a file is read or replaced, and
+// the old file kept whole on every failed replace.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace qem {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesWin32Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    folder_ = std::string(base) + "qemfiles" + std::to_string(GetCurrentProcessId()) + "-" +
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+    CreateDirectoryA(folder_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(folder_);
+  }
+
+  std::string path(const char* name) const { return folder_ + "\\" + name; }
+
+  // Every name in the folder, to see that no temporary file stays behind.
+  std::string listing() const {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names += entry.path().filename().string() + ";";
+    }
+    return names;
+  }
+
+  static HANDLE Open(const std::string& name, DWORD access, DWORD share) {
+    return CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  }
+
+  // The message of the qem::Error that `action` throws, or "" for none.
+  template <typename Action>
+  static std::string FailureOf(Action action) {
+    try {
+      action();
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return {};
+  }
+
+  std::string folder_;
+};
+
+TEST_F(FilesWin32Test, ReadsEveryByteAndNamesFailuresAsPassed) {
+  const std::string bytes("a\r\n\0b\rc\xFF\n", 9);
+  WriteWholeFile(path("in.txt"), bytes);
+  EXPECT_EQ(ReadWholeFile(path("in.txt")), bytes);
+  WriteWholeFile(path("empty.txt"), "");
+  EXPECT_EQ(ReadWholeFile(path("empty.txt")), "");
+
+  const std::string missing = folder_ + "/sub\\..\\missing.qem";
+  EXPECT_EQ(FailureOf([&] { ReadWholeFile(missing); }), "Cannot open file " + missing);
+  EXPECT_EQ(FailureOf([&] { ReadWholeFile(folder_); }), "Cannot open file " + folder_);
+}
+
+TEST_F(FilesWin32Test, AnOpenInputFileKeepsWritersOut) {
+  WriteWholeFile(path("in.txt"), "text");
+  InputFile input(path("in.txt"));
+  const HANDLE writer = Open(path("in.txt"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  const HANDLE reader = Open(path("in.txt"), GENERIC_READ, FILE_SHARE_READ);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+}
+
+TEST_F(FilesWin32Test, ReplacesWholeAndLeavesNoTemporaryFile) {
+  WriteWholeFile(path("out.txt"), "old contents, longer than the new");
+  WriteWholeFile(path("out.txt"), "new");
+  EXPECT_EQ(ReadWholeFile(path("out.txt")), "new");
+  EXPECT_EQ(listing(), "out.txt;");
+}
+
+TEST_F(FilesWin32Test, AFileInUseIsNotReplacedAndKeepsItsBytes) {
+  WriteWholeFile(path("dic.txt"), "old\r\n");
+  const HANDLE holder = Open(path("dic.txt"), GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FailureOf([&] { WriteWholeFile(path("dic.txt"), "new\r\n"); }),
+            "Cannot create file " + path("dic.txt"));
+  CloseHandle(holder);
+  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "old\r\n");
+  EXPECT_EQ(listing(), "dic.txt;");
+}
+
+TEST_F(FilesWin32Test, CreationFailuresKeepTheOldFile) {
+  WriteWholeFile(path("ro.txt"), "kept");
+  SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  CreateDirectoryA(path("dir").c_str(), nullptr);
+  struct Case {
+    std::string target;
+  };
+  const Case cases[] = {{path("ro.txt")}, {path("dir")}, {path("nofolder\\x.txt")}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { WriteWholeFile(c.target, "x"); }), "Cannot create file " + c.target);
+  }
+  EXPECT_EQ(ReadWholeFile(path("ro.txt")), "kept");
+  EXPECT_EQ(listing(), "dir;ro.txt;");
+}
+
+TEST_F(FilesWin32Test, AHiddenFileStaysHidden) {
+  WriteWholeFile(path("h.txt"), "old");
+  SetFileAttributesA(path("h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  WriteWholeFile(path("h.txt"), "new");
+  EXPECT_EQ(ReadWholeFile(path("h.txt")), "new");
+  EXPECT_NE(GetFileAttributesA(path("h.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(FilesWin32Test, ADeviceIsWrittenInPlace) {
+  EXPECT_NO_THROW(WriteWholeFile("NUL", "discarded"));
+  EXPECT_EQ(listing(), "");
+}
+
+}  // namespace
+}  // namespace qem

@@ -1,0 +1,157 @@
+// Drives a running qem2txt.exe through its windows, as a user would:
+//   gui_driver.exe EXPECTED-RESULT-FILE KEY REPLACEMENT
+// It expects the main window to show the conversion of the file named at
+// start (EXPECTED-RESULT-FILE holds the result pane's text), presses
+// ReConvert and Ctrl+R, selects KEY in the source pane, opens the entry
+// dialog, types REPLACEMENT, presses Ok, opens the dialog again (now in edit
+// mode) and closes it with its close box, and closes the main window.
+// Exit status 0 when every step went as expected.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "ui/win32/layout.h"
+
+namespace {
+
+using namespace qem::win32;
+
+int g_failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++g_failures;
+}
+
+// Polls `condition` for up to `seconds`.
+bool WaitFor(const std::function<bool()>& condition, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+std::string Text(HWND hwnd) {
+  const LRESULT length = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const LRESULT got = SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                                   reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+std::string ReadFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+HWND VisibleWindow(const char* className) {
+  HWND hwnd = FindWindowA(className, nullptr);
+  return hwnd != nullptr && IsWindowVisible(hwnd) ? hwnd : nullptr;
+}
+
+void PressKey(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+void CtrlKey(HWND target, char letter) {
+  SetForegroundWindow(target);
+  PressKey(VK_CONTROL, false);
+  PressKey(static_cast<WORD>(letter), false);
+  PressKey(static_cast<WORD>(letter), true);
+  PressKey(VK_CONTROL, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT\n");
+    return 2;
+  }
+  const std::string expected = ReadFile(argv[1]);
+  const std::string key = argv[2];
+  const std::string replacement = argv[3];
+
+  HWND form1 = nullptr;
+  WaitFor([&] { return (form1 = VisibleWindow(kForm1Class)) != nullptr; }, 60);
+  if (form1 == nullptr) {
+    Check(false, "the main window opens");
+    return 1;
+  }
+  Check(Text(form1) == "QEM to TXT", "the main window's caption");
+  HWND memo1 = GetDlgItem(form1, kIdMemo1);
+  HWND memo2 = GetDlgItem(form1, kIdMemo2);
+  HWND panel = GetDlgItem(form1, kIdPanel1);
+  HWND reconvert = GetDlgItem(panel, kIdButton4);
+  HWND editDictionary = GetDlgItem(panel, kIdButton3);
+  Check(
+      Text(reconvert) == "ReConvert (Ctrl-R)" && Text(editDictionary) == "Edit Dictionary (Ctrl-E)",
+      "the action buttons' captions");
+  Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
+        "the file named at start is converted");
+
+  // ReConvert rebuilds a result pane changed by hand, by its button and by Ctrl+R.
+  SendMessageA(memo2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("changed by hand"));
+  SendMessageA(reconvert, BM_CLICK, 0, 0);
+  Check(WaitFor([&] { return Text(memo2) == expected; }, 10), "ReConvert button");
+  SendMessageA(memo2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("changed again"));
+  SetFocus(memo2);
+  CtrlKey(form1, 'R');
+  Check(WaitFor([&] { return Text(memo2) == expected; }, 10), "Ctrl+R with the focus anywhere");
+
+  // The entry dialog in add mode, for the text selected in the source pane.
+  const std::size_t at = Text(memo1).find(key);
+  Check(at != std::string::npos, "the key is in the source pane");
+  SendMessageA(memo1, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at + key.size()));
+  PostMessageA(editDictionary, BM_CLICK, 0, 0);
+  HWND form2 = nullptr;
+  Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
+        "Edit Dictionary opens the entry dialog");
+  if (form2 == nullptr) return 1;
+  HWND edit1 = GetDlgItem(form2, kIdEdit1);
+  HWND edit2 = GetDlgItem(form2, kIdEdit2);
+  Check(Text(form2) == "Form2", "the dialog's caption");
+  Check(Text(edit1) == key, "the key field holds the selection");
+  Check(Text(edit2).empty() && (GetWindowLongA(edit1, GWL_STYLE) & ES_READONLY) == 0,
+        "add mode: empty replacement, editable key");
+  Check(!IsWindowEnabled(form1), "the main window is disabled while the dialog is up");
+  for (const char c : replacement) PostMessageA(edit2, WM_CHAR, static_cast<unsigned char>(c), 1);
+  Check(WaitFor([&] { return Text(edit2) == replacement; }, 10),
+        "typing into the replacement field");
+  PostMessageA(edit2, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageA(edit2, WM_KEYUP, VK_ESCAPE, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Check(IsWindowVisible(form2) != 0, "Escape does not close the dialog");
+  PostMessageA(GetDlgItem(form2, kIdOk), BM_CLICK, 0, 0);
+  Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "Ok closes the dialog");
+  Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5),
+        "the main window is enabled again");
+
+  // The same selection again finds the new line: edit mode; the close box cancels.
+  CtrlKey(form1, 'E');
+  Check(WaitFor([&] { return VisibleWindow(kForm2Class) != nullptr; }, 10),
+        "Ctrl+E opens the entry dialog");
+  Check(Text(edit2) == replacement && (GetWindowLongA(edit1, GWL_STYLE) & ES_READONLY) != 0,
+        "edit mode: the found replacement, read-only key");
+  PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes the dialog");
+
+  PostMessageA(form1, WM_CLOSE, 0, 0);
+  Check(WaitFor([&] { return !IsWindow(form1); }, 20), "closing the main window ends the program");
+  std::printf("%d check(s) failed\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
