@@ -1,0 +1,87 @@
+// The fast engine against the reference: every line and every pane, with
+// capacity stops and several thread counts, must give the same bytes.
+// Input: [code page][capacity][split][options][dictionary lines, split by 0x01 | pane text]
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/conversion.h"
+#include "core/engine/fast_converter.h"
+#include "core/engine/pane_conversion.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/errors.h"
+
+namespace {
+
+using namespace qem;
+
+struct Outcome {
+  bool stopped = false;
+  std::string text;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <class Convert>
+Outcome Capture(Convert&& convert) {
+  Outcome outcome;
+  try {
+    convert(outcome.text);
+  } catch (const Error&) {
+    outcome.stopped = true;
+  }
+  return outcome;
+}
+
+LineList DictionaryLines(std::string_view bytes) {
+  LineList lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i == bytes.size() || bytes[i] == '\x01') {
+      lines.emplace_back(bytes.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const CodePage& codePage = fuzz::PickCodePage(data[0]);
+  // Small capacities make the stop likely; they also keep explosions cheap.
+  const std::size_t capacity = std::size_t{data[1]} * 64 + 1;
+  const std::string_view rest = fuzz::AsText(data + 4, size - 4);
+  const std::size_t split = rest.size() * data[2] / 256;
+  const LineList dictionary = DictionaryLines(rest.substr(0, split));
+  const std::string_view pane = rest.substr(split);
+
+  const CompiledDictionary compiled(dictionary, codePage);
+  const FastDictionary fast(dictionary, codePage);
+  FastLineConverter converter(fast);
+  for (const std::string_view line : PaneLines(pane)) {
+    const Outcome expected =
+        Capture([&](std::string& out) { out = ConvertLine(line, compiled, capacity); });
+    const Outcome actual =
+        Capture([&](std::string& out) { out = std::string(converter.convert(line, capacity)); });
+    fuzz::Check(actual == expected, "a line converts differently");
+  }
+
+  const Outcome expected = Capture([&](std::string& out) {
+    ConvertPaneTextReference(pane, dictionary, codePage, out, capacity);
+  });
+  const Outcome single = Capture(
+      [&](std::string& out) { ConvertPaneTextFast(pane, dictionary, codePage, out, capacity); });
+  fuzz::Check(single == expected, "the pane converts differently");
+  if (data[3] & 1) {
+    ParallelConversionOptions options;
+    options.threads = 2 + (data[3] >> 1) % 3;
+    options.chunkBytes = 1 + (data[3] >> 3);
+    const Outcome parallel = Capture([&](std::string& out) {
+      ConvertPaneTextParallel(pane, dictionary, codePage, out, capacity, options);
+    });
+    fuzz::Check(parallel == expected, "the pane converts differently on several threads");
+  }
+  return 0;
+}
