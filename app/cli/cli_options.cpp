@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: qem2txt-cli [-d|--dictionary FILE] [-c|--codepage CP]"
-    " [-o|--output FILE | --output-dir DIR] [FILE ...]\n";
+    " [-o|--output FILE | --output-dir DIR] [-j N] [FILE ...]\n"
+    "       qem2txt-cli --check [-d|--dictionary FILE] [-c|--codepage CP]\n";
 
 // A usage error found after CLI11 has accepted the words.
 class UsageError : public std::runtime_error {
@@ -103,11 +104,21 @@ ParseResult ParseCliOptions(int argc, const char* const* argv, std::ostream& out
                      "Write each result to DIR, named after its input with the extension .txt")
           ->type_name("DIR");
   output->excludes(outputDir);
+  app.add_option("-j,--jobs", options.jobs,
+                 "Convert on N threads (default: one per core); the result is the same for any N")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  app.add_flag("--check", options.check,
+               "Check the dictionary instead: lines that never convert anything, repeated lines, "
+               "entries shadowed by an earlier one (exit 0: none found, 1: some)");
   app.add_option("FILE", options.inputs, "Input files; none or - reads standard input")
       ->type_name("");
 
   try {
     app.parse(argc, argv);
+    if (options.check && (!options.inputs.empty() || options.outputFile || options.outputDir)) {
+      throw UsageError("--check takes no input or output files");
+    }
     if (options.inputs.empty()) options.inputs.emplace_back(kStandardInputName);
     CheckCombinations(options);
   } catch (const CLI::CallForHelp&) {

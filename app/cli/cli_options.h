@@ -23,6 +23,8 @@ struct CliOptions {
   std::optional<std::string> outputFile;  // only with a single input
   std::optional<std::string> outputDir;   // DIR/<input name>.txt for each input
   std::vector<std::string> inputs;        // never empty: "-" stands for standard input
+  unsigned jobs = 0;                      // converting threads; 0: one per core
+  bool check = false;                     // lint the dictionary instead of converting
 };
 
 struct ParseResult {

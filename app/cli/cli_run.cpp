@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/cli/cli_check.h"
+#include "app/cli/cli_convert.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_stdio.h"
 #include "core/conversion.h"
@@ -37,11 +39,8 @@ std::string SourcePaneText(const std::string& input, const CodePage& codePage) {
 // The result pane's text for `input`. A conversion stopped at the capacity
 // throws, and its partial result is dropped: half a file is no result.
 std::string ConvertInput(const std::string& input, const LineList& dictionary,
-                         const CodePage& codePage) {
-  const std::string source = SourcePaneText(input, codePage);
-  std::string result;
-  ConvertPaneText(source, dictionary, codePage, result, kMemoCapacity);
-  return result;
+                         const CodePage& codePage, unsigned jobs) {
+  return ConvertSourceText(SourcePaneText(input, codePage), dictionary, codePage, jobs);
 }
 
 // The file a result for `input` is written to; empty for standard output.
@@ -85,8 +84,13 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     const std::unique_ptr<CodePage> codePage = ChosenCodePage(options);
     LineList dictionary;
     LoadDictionary(dictionary, dictionaryFile);
+    if (options.check) {
+      bool clean = false;
+      WriteStandardOutput(DictionaryCheckReport(dictionaryFile, dictionary, *codePage, clean));
+      return clean ? kExitSuccess : kExitFailure;
+    }
     for (const std::string& input : options.inputs) {
-      Deliver(options, input, ConvertInput(input, dictionary, *codePage));
+      Deliver(options, input, ConvertInput(input, dictionary, *codePage, options.jobs));
     }
   } catch (const std::exception& failure) {
     err << kProgramName << ": " << ErrorBoxText(failure.what()) << "\n";

@@ -30,8 +30,14 @@ KeyAutomaton BuildAutomaton(const std::vector<CompiledEntry>& entries,
 [[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
 // More occurrences than this per source byte and a line is converted the
-// general way (keys such as "a", "aa", "aaa"... make very many).
+// general way (keys such as "a", "aa", "aaa"... make very many); so are
+// lines longer than kBytewiseLineLimit, which keeps the lists small.
 constexpr std::size_t kOccurrencesPerByte = 8;
+constexpr std::size_t kBytewiseLineLimit = std::size_t{64} << 10;
+
+// Replacements listed one by one for the rescan; past this many the whole
+// new line is rescanned instead, so memory stays a few copies of the line.
+constexpr std::size_t kListedReplacements = 4096;
 
 }  // namespace
 
@@ -58,26 +64,28 @@ std::size_t FastDictionary::memoryBytes() const {
   return bytes;
 }
 
+std::size_t NextReplacePosition(std::string_view upperText, std::size_t rest,
+                                std::string_view upperKey, const CodePage& codePage) {
+  if (upperKey.empty() || rest >= upperText.size()) return std::string_view::npos;
+  const bool singleByte = codePage.kind() == CodePage::Kind::SingleByte;
+  std::size_t from = rest;
+  std::size_t charStart = rest;
+  for (;;) {
+    const std::size_t found = upperText.find(upperKey, from);
+    if (found == std::string_view::npos || singleByte) return found;
+    while (charStart < found) charStart += codePage.charLength(upperText, charStart);
+    if (charStart == found) return found;
+    from = found + 1;  // began on a trail byte: pass it over
+  }
+}
+
 void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
                           const CodePage& codePage, std::vector<std::size_t>& positions) {
   positions.clear();
-  if (upperKey.empty()) return;
-  const bool singleByte = codePage.kind() == CodePage::Kind::SingleByte;
-  std::size_t rest = 0;  // where the text left after the last occurrence begins
-  while (rest < upperText.size()) {
-    std::size_t from = rest;
-    std::size_t charStart = rest;
-    std::size_t found;
-    for (;;) {
-      found = upperText.find(upperKey, from);
-      if (found == std::string_view::npos || singleByte) break;
-      while (charStart < found) charStart += codePage.charLength(upperText, charStart);
-      if (charStart == found) break;
-      from = found + 1;  // began on a trail byte: pass it over
-    }
-    if (found == std::string_view::npos) return;
-    positions.push_back(found);
-    rest = found + upperKey.size();
+  for (std::size_t at = NextReplacePosition(upperText, 0, upperKey, codePage);
+       at != std::string_view::npos;
+       at = NextReplacePosition(upperText, at + upperKey.size(), upperKey, codePage)) {
+    positions.push_back(at);
   }
 }
 
@@ -120,7 +128,7 @@ std::string_view FastLineConverter::convert(std::string_view line, std::size_t l
   if (dirty_) resetLine();  // the previous line failed half-way
   dirty_ = true;
   bool changed;
-  if (dictionary_.upperTable() != nullptr && line.size() < kNone) {
+  if (dictionary_.upperTable() != nullptr && line.size() <= kBytewiseLineLimit) {
     changed = convertBytewise(line, limit);
   } else {
     upperInto(line, upper_);
@@ -349,11 +357,18 @@ void FastLineConverter::upperInto(std::string_view text, std::string& upper) con
 
 bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   const CompiledEntry& e = dictionary_.entries()[entry];
-  FindReplacePositions(upper_, e.upperKey, dictionary_.codePage(), positions_);
-  if (positions_.empty()) return false;
-
+  const CodePage& codePage = dictionary_.codePage();
   const std::size_t keyLength = e.upperKey.size();
-  const std::size_t count = positions_.size();
+  auto next = [&](std::size_t at) { return NextReplacePosition(upper_, at, e.upperKey, codePage); };
+  // Count first, listing a bounded number, so that the new line's size is
+  // known (and checked against the limit) before anything is built.
+  positions_.clear();
+  std::size_t count = 0;
+  for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + keyLength)) {
+    if (++count <= kListedReplacements) positions_.push_back(at);
+  }
+  if (count == 0) return false;
+  const bool listed = count <= kListedReplacements;
   const std::size_t newSize = current_.size() - count * keyLength + count * e.replacement.size();
   if (newSize > limit) ThrowCapacity();
 
@@ -364,16 +379,24 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   next_.reserve(newSize);
   changed_.clear();
   std::size_t kept = 0;  // start of the unchanged text before the next occurrence
-  for (const std::size_t at : positions_) {
+  auto replaceAt = [&](std::size_t at) {
     next_.append(current_.substr(kept, at - kept));
-    changed_.push_back({next_.size(), next_.size() + e.replacement.size()});
+    if (listed) changed_.push_back({next_.size(), next_.size() + e.replacement.size()});
     next_.append(e.replacement);
     kept = at + keyLength;
+  };
+  if (listed) {
+    for (const std::size_t at : positions_) replaceAt(at);
+  } else {
+    for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + keyLength)) {
+      replaceAt(at);
+    }
+    changed_.push_back({0, newSize});
   }
   next_.append(current_.substr(kept));
   upperInto(next_, nextUpper_);
 
-  if (dictionary_.upperTable() == nullptr) {
+  if (listed && dictionary_.upperTable() == nullptr) {
     recased_.clear();
     std::size_t oldStart = 0, newStart = 0;
     auto compareKept = [&](std::size_t length) {

@@ -52,6 +52,9 @@ class FastDictionary {
 // are counted afresh from the start of each rest, as the replace-all does.
 void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
                           const CodePage& codePage, std::vector<std::size_t>& positions);
+// The first of those positions at or after `rest`, or npos.
+std::size_t NextReplacePosition(std::string_view upperText, std::size_t rest,
+                                std::string_view upperKey, const CodePage& codePage);
 
 // Converts lines with one FastDictionary. Holds scratch buffers, so one per
 // thread.

@@ -1,0 +1,80 @@
+#include "app/cli/cli_progress.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qem::cli {
+namespace {
+
+constexpr int kBarWidth = 24;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+std::string Megabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string MinutesAndSeconds(double seconds) {
+  const long whole = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatProgress(std::size_t done, std::size_t total, double seconds) {
+  const double fraction =
+      total == 0 ? 1.0 : static_cast<double>(std::min(done, total)) / static_cast<double>(total);
+  const int filled = static_cast<int>(fraction * kBarWidth);
+  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+  line += percent;
+  line += "  " + Megabytes(done) + "/" + Megabytes(total) + " MB";
+  if (seconds > 0 && done > 0) {
+    const double speed = static_cast<double>(done) / seconds;
+    line += "  " + Megabytes(static_cast<std::size_t>(speed)) + " MB/s";
+    line += "  " + MinutesAndSeconds(static_cast<double>(total - std::min(done, total)) / speed) +
+            " left";
+  }
+  return line;
+}
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+  return _isatty(2) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+ProgressBar::ProgressBar(bool enabled, Clock::duration delay)
+    : enabled_(enabled), delay_(delay), start_(Clock::now()) {}
+
+ProgressBar::~ProgressBar() {
+  if (drawn_) {
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+  }
+}
+
+void ProgressBar::update(std::size_t done, std::size_t total) {
+  if (!enabled_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < delay_ || (drawn_ && now - lastDrawn_ < kRedrawEvery)) return;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::fputs(("\r" + FormatProgress(done, total, seconds) + "\033[K").c_str(), stderr);
+  std::fflush(stderr);
+  drawn_ = true;
+  lastDrawn_ = now;
+}
+
+}  // namespace qem::cli
