@@ -146,10 +146,15 @@ ChildResult RunInChild(const std::function<std::string()>& work, const ChildLimi
 }
 
 Program::Program(const std::vector<std::string>& argv, const ChildLimits& limits,
-                 const std::string& stdinFile) {
+                 const std::string& stdinFile, const std::string& stdoutFile) {
   int outFd = -1;
   int errFd = -1;
-  stdoutFile_ = MakeTempFile(outFd);
+  if (stdoutFile.empty()) {
+    stdoutFile_ = MakeTempFile(outFd);
+  } else {
+    outFd = open(stdoutFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (outFd < 0) throw std::runtime_error("cannot open " + stdoutFile);
+  }
   stderrFile_ = MakeTempFile(errFd);
   // The unprivileged child still writes its output through these descriptors.
   std::vector<char*> args;
@@ -162,6 +167,10 @@ Program::Program(const std::vector<std::string>& argv, const ChildLimits& limits
     const int inFd = open(stdinFile.c_str(), O_RDONLY);
     if (inFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(122);
     ApplyLimits(limits);
+    if (limits.programAddressSpace != 0) {
+      const rlimit limit{limits.programAddressSpace, limits.programAddressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(120);
+    }
     execv(args[0], args.data());
     _exit(127);
   }
@@ -174,7 +183,7 @@ Program::~Program() {
     ::kill(pid_, SIGKILL);
     Reap(pid_);
   }
-  unlink(stdoutFile_.c_str());
+  if (!stdoutFile_.empty()) unlink(stdoutFile_.c_str());
   unlink(stderrFile_.c_str());
 }
 
@@ -185,14 +194,14 @@ void Program::kill(int signal) {
 ChildResult Program::wait() {
   ChildResult result = Reap(pid_);
   pid_ = -1;
-  result.report = ReadFileOrEmpty(stdoutFile_);
+  if (!stdoutFile_.empty()) result.report = ReadFileOrEmpty(stdoutFile_);
   result.errors = ReadFileOrEmpty(stderrFile_);
   return result;
 }
 
 ChildResult RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits,
-                       const std::string& stdinFile) {
-  Program program(argv, limits, stdinFile);
+                       const std::string& stdinFile, const std::string& stdoutFile) {
+  Program program(argv, limits, stdinFile, stdoutFile);
   return program.wait();
 }
 

@@ -24,6 +24,11 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// An address space cap for work whose memory is meant to stay bounded: far
+// above its bound, so that only a runaway meets it, and wider under
+// AddressSanitizer, whose quarantine and redzones take room of their own.
+inline constexpr std::size_t kRunawayCap = std::size_t{kUnderAddressSanitizer ? 8 : 2} << 30;
+
 struct ChildLimits {
   // Run without the rights of root: as "nobody" when the test runs as root,
   // unchanged otherwise.
@@ -32,6 +37,8 @@ struct ChildLimits {
   // Counting from the current size keeps the cap usable under AddressSanitizer,
   // which reserves its shadow memory up front.
   std::size_t extraAddressSpace = 0;
+  // Address space a program started by Program may have in all (0: no cap).
+  std::size_t programAddressSpace = 0;
 };
 
 struct ChildResult {
@@ -60,8 +67,10 @@ ChildResult RunInChild(const std::function<std::string()>& work, const ChildLimi
 // A program started in the background, its output sent to files.
 class Program {
  public:
+  // `stdoutFile`, when given, receives the standard output instead of a
+  // temporary file (a device such as /dev/full, say).
   Program(const std::vector<std::string>& argv, const ChildLimits& limits = {},
-          const std::string& stdinFile = "/dev/null");
+          const std::string& stdinFile = "/dev/null", const std::string& stdoutFile = "");
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -79,6 +88,7 @@ class Program {
 
 // Starts the program and waits for its end.
 ChildResult RunProgram(const std::vector<std::string>& argv, const ChildLimits& limits = {},
-                       const std::string& stdinFile = "/dev/null");
+                       const std::string& stdinFile = "/dev/null",
+                       const std::string& stdoutFile = "");
 
 }  // namespace qem::testing

@@ -18,7 +18,6 @@ namespace {
 // Both panes, and the working line with its upper-cased copy as it is and as
 // it is being rebuilt: six times a pane at the most.
 constexpr long kPeakLimitKiB = static_cast<long>(6 * kMemoCapacity / 1024);
-constexpr std::size_t kAddressSpaceCap = std::size_t{2} << 30;
 
 LineList Repeated(const std::string& line, int times) { return LineList(times, line); }
 
@@ -59,7 +58,7 @@ TEST_P(ExplosionTest, StopsWithTheMessageAndKeepsTheLinesDoneSoFar) {
         }
         return std::string("no failure|") + pane.substr(0, 100);
       },
-      ChildLimits{false, kAddressSpaceCap});
+      ChildLimits{false, kRunawayCap});
   ASSERT_EQ(result.exitCode, 0) << result.describe();
   EXPECT_EQ(result.report,
             "ok:" + std::string(kTextExceedsMemoCapacity) + "|first\r\nsecond line\r\n");
@@ -103,7 +102,7 @@ TEST(ResultCapacity, StopsAtTheFirstLineThatNoLongerFits) {
         }
         return std::string("no failure");
       },
-      ChildLimits{false, kAddressSpaceCap});
+      ChildLimits{false, kRunawayCap});
   ASSERT_EQ(result.exitCode, 0) << result.describe();
   const std::size_t fitting = kMemoCapacity / lineBytes;
   EXPECT_EQ(result.report, "ok:" + std::string(kTextExceedsMemoCapacity) + "|" +
@@ -126,7 +125,7 @@ TEST(ResultCapacity, DenseOccurrencesInOneLongLineKeepMemoryBounded) {
                            pane.find_first_not_of('c') == length;
         return std::string(right ? "converted" : "wrong");
       },
-      ChildLimits{false, kAddressSpaceCap});
+      ChildLimits{false, kRunawayCap});
   ASSERT_EQ(result.exitCode, 0) << result.describe();
   EXPECT_EQ(result.report, "ok:converted");
   std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB, " << result.addedRssKiB()

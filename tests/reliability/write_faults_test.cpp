@@ -2,7 +2,6 @@
 // there byte for byte as it was, with nothing left beside it.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "tests/reliability/big_dictionary.h"
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/scratch.h"
+#include "tests/reliability/write_scenes.h"
 
 namespace qem::testing {
 namespace {
@@ -25,7 +25,6 @@ const LineList& NewDictionary() {
   static const LineList lines = BigDictionary(3, 20000);
   return lines;
 }
-const std::string kOldBytes = "old - kept\r\nbytes - unchanged\r\n";
 
 // The three ways the program writes a file.
 struct WriteOperation {
@@ -38,93 +37,7 @@ const WriteOperation kOperations[] = {
     {"WriteWholeFile", [](const std::string& f) { WriteWholeFile(f, JoinLines(NewDictionary())); }},
 };
 
-// A place where writing fails. `prepare` builds it inside the scratch folder
-// and returns the target file name, or sets `skip` when this machine cannot
-// build it.
-struct Scene {
-  ScratchFolder folder;
-  std::unique_ptr<TmpfsMount> mount;
-  std::string skip;
-  bool mountTmpfs(const std::string& point, const std::string& options) {
-    MakeFolder(point);
-    mount = std::make_unique<TmpfsMount>(point, options);
-    if (!mount->mounted()) skip = mount->reason();
-    return mount->mounted();
-  }
-};
-
-enum class Expect { kCannotCreate, kStreamWrite };
-
-struct WriteFault {
-  const char* name;
-  Expect expect;
-  bool unprivileged;
-  std::function<std::string(Scene&)> prepare;
-};
-
-void PrintTo(const WriteFault& fault, std::ostream* out) { *out << fault.name; }
 void PrintTo(const WriteOperation& operation, std::ostream* out) { *out << operation.name; }
-
-const WriteFault kFaults[] = {
-    {"FullDisk", Expect::kStreamWrite, false,
-     [](Scene& s) {
-       const std::string disk = s.folder.file("disk");
-       if (!s.mountTmpfs(disk, "size=64k")) return std::string();
-       WriteBytes(disk + "/dic.txt", kOldBytes);
-       return disk + "/dic.txt";
-     }},
-    {"NoFreeInode", Expect::kCannotCreate, false,
-     [](Scene& s) {
-       const std::string disk = s.folder.file("disk");
-       // The root folder and the old file take the only two inodes.
-       if (!s.mountTmpfs(disk, "nr_inodes=2")) return std::string();
-       WriteBytes(disk + "/dic.txt", kOldBytes);
-       return disk + "/dic.txt";
-     }},
-    {"ReadOnlyFileSystem", Expect::kCannotCreate, false,
-     [](Scene& s) {
-       const std::string disk = s.folder.file("disk");
-       if (!s.mountTmpfs(disk, "size=1m")) return std::string();
-       WriteBytes(disk + "/dic.txt", kOldBytes);
-       if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-         s.skip = "cannot remount read-only";
-         return std::string();
-       }
-       return disk + "/dic.txt";
-     }},
-    {"FolderNotWritable", Expect::kCannotCreate, true,
-     [](Scene& s) {
-       const std::string locked = s.folder.file("locked");
-       MakeFolder(locked);
-       WriteBytes(locked + "/dic.txt", kOldBytes);
-       SetMode(locked, 0555);
-       return locked + "/dic.txt";
-     }},
-    {"TargetIsFolder", Expect::kCannotCreate, false,
-     [](Scene& s) {
-       MakeFolder(s.folder.file("dic.txt"));
-       WriteBytes(s.folder.file("dic.txt/inside"), kOldBytes);
-       return s.folder.file("dic.txt");
-     }},
-    {"FolderVanished", Expect::kCannotCreate, false,
-     [](Scene& s) {
-       MakeFolder(s.folder.file("gone"));
-       std::filesystem::remove(s.folder.file("gone"));
-       return s.folder.file("gone/dic.txt");
-     }},
-    {"DeviceFull", Expect::kStreamWrite, false, [](Scene&) { return std::string("/dev/full"); }},
-};
-
-// What a folder holds, files with their bytes, recursively.
-std::string Snapshot(const std::string& path) {
-  if (!Exists(path)) return "(none)";
-  if (!std::filesystem::is_directory(path)) return ReadBytes(path);
-  std::string text = "[folder]";
-  for (const std::string& name : FolderEntries(path)) {
-    text += "\n" + name + ": " + Snapshot(path + "/" + name);
-  }
-  return text;
-}
 
 using WriteFaultCase = std::tuple<WriteOperation, WriteFault>;
 
@@ -134,11 +47,9 @@ TEST_P(WriteFaultTest, GivesItsMessageAndKeepsTheOldFile) {
   const auto& [operation, fault] = GetParam();
   if (fault.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
   Scene scene;
-  const std::string target = fault.prepare(scene);
+  const std::string target = fault.prepare(scene, "dic.txt");
   if (!scene.skip.empty()) GTEST_SKIP() << fault.name << ": " << scene.skip;
-  const bool isDevice = target.rfind("/dev/", 0) == 0;
-  const std::string folder = std::filesystem::path(target).parent_path();
-  const std::string before = isDevice ? "" : Snapshot(scene.folder.path());
+  const std::string before = fault.onDevice ? "" : Snapshot(scene.folder.path());
 
   ChildLimits limits;
   limits.unprivileged = fault.unprivileged;
@@ -154,9 +65,9 @@ TEST_P(WriteFaultTest, GivesItsMessageAndKeepsTheOldFile) {
                                   : std::string(kStreamWriteError);
   ASSERT_EQ(result.exitCode, 0) << result.describe();
   EXPECT_EQ(result.report, "error:" + message);
-  if (!isDevice) {
+  if (!fault.onDevice) {
     // The old file byte for byte, and no temporary file beside it.
-    EXPECT_EQ(Snapshot(scene.folder.path()), before) << "in " << folder;
+    EXPECT_EQ(Snapshot(scene.folder.path()), before) << "writing " << target;
   }
 }
 
@@ -166,7 +77,7 @@ std::string CaseName(const ::testing::TestParamInfo<WriteFaultCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWritePath, WriteFaultTest,
                          ::testing::Combine(::testing::ValuesIn(kOperations),
-                                            ::testing::ValuesIn(kFaults)),
+                                            ::testing::ValuesIn(WriteFaults())),
                          CaseName);
 
 // After a failed save, the next save to a sound place must still work and

@@ -1,0 +1,222 @@
+// The batch command under the same faults and hostile input as the core:
+// its message on standard error, exit status 1, no file harmed, memory
+// bounded, and running out of memory reported like any other failure.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/textlines.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "tests/reliability/big_dictionary.h"
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/read_inputs.h"
+#include "tests/reliability/reference_model.h"
+#include "tests/reliability/scratch.h"
+#include "tests/reliability/write_scenes.h"
+
+namespace qem::testing {
+namespace {
+
+// Both panes and the working copies of a line: what the batch command may add.
+constexpr long kPeakLimitKiB = static_cast<long>(6 * kMemoCapacity / 1024);
+
+std::string Complaint(std::string_view message) {
+  return "qem2txt-cli: " + ErrorBoxText(message) + "\n";
+}
+
+std::vector<std::string> Command(const std::string& dictionary, std::vector<std::string> rest) {
+  std::vector<std::string> argv = {QEM_CLI, "-c", "1252", "-d", dictionary};
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  return argv;
+}
+
+// -o FILE, or --output-dir DIR with the file named after the input.
+enum class Output { kFile, kFolder };
+
+void PrintTo(Output output, std::ostream* out) {
+  *out << (output == Output::kFile ? "-o" : "--output-dir");
+}
+
+using CliWriteCase = std::tuple<Output, WriteFault>;
+
+class CliWriteFaultTest : public ::testing::TestWithParam<CliWriteCase> {};
+
+TEST_P(CliWriteFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
+  const auto& [output, fault] = GetParam();
+  if (fault.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  if (output == Output::kFolder && fault.onDevice) GTEST_SKIP() << "a device is no folder";
+  Scene scene;
+  const std::string target = fault.prepare(scene, "in.txt");
+  if (!scene.skip.empty()) GTEST_SKIP() << fault.name << ": " << scene.skip;
+  // About 1 MB of input, more than the small file systems take.
+  const std::string input = scene.folder.file("in.qem");
+  WriteBytes(input, JoinLines(BigDictionary(4, 20000)));
+  const std::string dictionary = scene.folder.file("words.dic");
+  WriteBytes(dictionary, "key - value\r\n");
+  const std::string before = Snapshot(scene.folder.path());
+
+  const std::string folder = std::filesystem::path(target).parent_path();
+  const ChildResult result =
+      RunProgram(Command(dictionary, output == Output::kFile
+                                         ? std::vector<std::string>{"-o", target, input}
+                                         : std::vector<std::string>{"--output-dir", folder, input}),
+                 ChildLimits{fault.unprivileged});
+
+  const std::string message = fault.expect == Expect::kCannotCreate
+                                  ? CannotCreateFileMessage(target)
+                                  : std::string(kStreamWriteError);
+  EXPECT_EQ(result.exitCode, 1) << result.describe();
+  EXPECT_EQ(result.errors, Complaint(message));
+  EXPECT_EQ(Snapshot(scene.folder.path()), before) << "writing " << target;
+}
+
+std::string CliWriteCaseName(const ::testing::TestParamInfo<CliWriteCase>& info) {
+  return std::string(std::get<0>(info.param) == Output::kFile ? "Output" : "OutputDir") + "_" +
+         std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, CliWriteFaultTest,
+                         ::testing::Combine(::testing::Values(Output::kFile, Output::kFolder),
+                                            ::testing::ValuesIn(WriteFaults())),
+                         CliWriteCaseName);
+
+// A result that cannot reach standard output is a failure, not a success.
+TEST(CliStandardOutput, AFullDeviceIsAStreamWriteError) {
+  ScratchFolder folder;
+  WriteBytes(folder.file("in.qem"), "some text\r\n");
+  WriteBytes(folder.file("words.dic"), "");
+  const ChildResult result = RunProgram(Command(folder.file("words.dic"), {folder.file("in.qem")}),
+                                        {}, "/dev/null", "/dev/full");
+  EXPECT_EQ(result.exitCode, 1) << result.describe();
+  EXPECT_EQ(result.errors, Complaint(kStreamWriteError));
+}
+
+// The command's output for a file: the pane's lines, each with CR LF.
+std::string ExpectedOutput(const ReadInput& input) {
+  const auto codePage = MakeCodePage("1252");
+  std::string out;
+  for (const std::string& line :
+       reference::PaneLines(reference::NormalisePaneText(input.bytes(), *codePage))) {
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+class CliReadInputTest : public ::testing::TestWithParam<ReadInput> {};
+
+TEST_P(CliReadInputTest, InputFileEndsInItsMessageOrTheCorrectResult) {
+  const ReadInput& input = GetParam();
+  if (input.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  ScratchFolder folder;
+  const std::string file = input.create(folder);
+  WriteBytes(folder.file("words.dic"), "");
+  ChildLimits limits;
+  limits.unprivileged = input.unprivileged;
+  const ChildResult result = RunProgram(Command(folder.file("words.dic"), {file}), limits);
+
+  // The result pane adds a break after a last line without one, so a source
+  // pane filled to the last byte can still overflow it.
+  const std::string expected =
+      input.unreadable || input.exceedsCapacity ? "" : ExpectedOutput(input);
+  if (input.unreadable) {
+    EXPECT_EQ(result.exitCode, 1) << result.describe();
+    EXPECT_EQ(result.errors, Complaint(CannotOpenFileMessage(file)));
+  } else if (input.exceedsCapacity || expected.size() > kMemoCapacity) {
+    EXPECT_EQ(result.exitCode, 1) << result.describe();
+    EXPECT_EQ(result.errors, Complaint(kTextExceedsMemoCapacity));
+  } else {
+    EXPECT_EQ(result.exitCode, 0) << result.describe();
+    EXPECT_EQ(PaneDigest(result.report), PaneDigest(expected));
+  }
+  std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB\n";
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(result.peakRssKiB, kPeakLimitKiB) << "memory not bounded";
+  }
+}
+
+// The same files given as the dictionary: read as a line list, applied to a
+// short text.
+TEST_P(CliReadInputTest, DictionaryFileEndsInItsMessageOrTheCorrectResult) {
+  const ReadInput& input = GetParam();
+  if (input.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  ScratchFolder folder;
+  const std::string dictionary = input.create(folder);
+  const std::string text = "a line of text, ab\r\nq\xe9Q\r\n";
+  WriteBytes(folder.file("text.qem"), text);
+  ChildLimits limits;
+  limits.unprivileged = input.unprivileged;
+  const ChildResult result = RunProgram(Command(dictionary, {folder.file("text.qem")}), limits);
+
+  if (input.unreadable) {
+    EXPECT_EQ(result.exitCode, 1) << result.describe();
+    EXPECT_EQ(result.errors, Complaint(CannotOpenFileMessage(dictionary)));
+  } else {
+    const auto codePage = MakeCodePage("1252");
+    std::string expected;
+    const auto entries = reference::SplitIntoLines(input.bytes());
+    for (const std::string& line : reference::PaneLines(text)) {
+      std::string working = line;
+      for (const std::string& entryLine : entries) {
+        const reference::Entry entry = reference::SplitDictionaryLine(entryLine, *codePage);
+        working = reference::ReplaceAllIgnoreCase(working, entry.key, entry.replacement, *codePage);
+      }
+      expected += working + "\r\n";
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.describe();
+    EXPECT_EQ(result.report, expected);
+  }
+  std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB\n";
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(result.peakRssKiB, kPeakLimitKiB) << "memory not bounded";
+  }
+}
+
+std::string CliReadCaseName(const ::testing::TestParamInfo<ReadInput>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, CliReadInputTest, ::testing::ValuesIn(ReadInputs()),
+                         CliReadCaseName);
+
+// An exploding dictionary stops the command with the capacity message.
+TEST(CliExplosion, EndsWithTheCapacityMessageInBoundedMemory) {
+  ScratchFolder folder;
+  WriteBytes(folder.file("in.qem"), "first\r\nxa\r\nlast\r\n");
+  WriteBytes(folder.file("words.dic"), JoinLines(LineList(40, "a - aa")));
+  const ChildResult result = RunProgram(Command(folder.file("words.dic"), {folder.file("in.qem")}));
+  EXPECT_EQ(result.exitCode, 1) << result.describe();
+  EXPECT_EQ(result.errors, Complaint(kTextExceedsMemoCapacity));
+  std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB\n";
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(result.peakRssKiB, kPeakLimitKiB) << "memory not bounded";
+  }
+}
+
+// Out of memory in the middle of the work is caught where the command's
+// work ends, reported on one line, and the status says it failed.
+TEST(CliOutOfMemory, IsReportedLikeAnyOtherFailure) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "an address space cap breaks AddressSanitizer";
+  ScratchFolder folder;
+  std::string text;
+  while (text.size() < (std::size_t{48} << 20)) text += "some words of text\r\n";
+  WriteBytes(folder.file("in.qem"), text);
+  WriteBytes(folder.file("words.dic"), "words - terms\r\n");
+  ChildLimits limits;
+  limits.programAddressSpace = std::size_t{160} << 20;
+  const ChildResult result = RunProgram(
+      Command(folder.file("words.dic"), {"-o", folder.file("out.txt"), folder.file("in.qem")}),
+      limits);
+  EXPECT_EQ(result.signal, 0) << result.describe();
+  EXPECT_EQ(result.exitCode, 1) << result.describe();
+  EXPECT_TRUE(result.errors.starts_with("qem2txt-cli: ")) << result.errors;
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+  EXPECT_FALSE(Exists(folder.file("out.txt")));
+}
+
+}  // namespace
+}  // namespace qem::testing
