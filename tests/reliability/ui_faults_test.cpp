@@ -1,0 +1,190 @@
+// The window logic's write paths (the exit save of "dic.txt" and Save) under
+// every write fault, and running out of memory inside a handler: each
+// failure is shown by the handler frame, no file is harmed, the program goes on.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/textlines.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "tests/reliability/big_dictionary.h"
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/scratch.h"
+#include "tests/reliability/write_scenes.h"
+#include "tests/ui/fakes.h"
+#include "ui/convert.h"
+#include "ui/editdic.h"
+#include "ui/error_display.h"
+
+namespace qem::testing {
+namespace {
+
+// The main window over fakes, as the program run drives it.
+struct Window {
+  explicit Window(std::string dictionaryFile, std::string commandLineFile = "")
+      : codePage(MakeCodePage("1252")),
+        form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+             Form1Settings{*codePage, std::move(dictionaryFile), std::move(commandLineFile)}),
+        form2(dialog) {
+    form.AttachForm2(form2);
+  }
+  // Runs a handler through the frame; the texts it showed.
+  std::vector<std::string> run(void (TForm1::*handler)()) {
+    FakeErrorDisplay display;
+    RunHandler(display, [&] { (form.*handler)(); });
+    return display.texts;
+  }
+
+  std::unique_ptr<CodePage> codePage;
+  FakePane memo1, memo2;
+  FakeChooser openDialog, saveDialog;
+  FakeCursor cursor;
+  FakeEntryDialog dialog;
+  TForm1 form;
+  TForm2 form2;
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += text + "|";
+  return all;
+}
+
+enum class UiWrite { kExitSave, kSave };
+
+void PrintTo(UiWrite write, std::ostream* out) {
+  *out << (write == UiWrite::kExitSave ? "FormDestroy" : "Button2Click");
+}
+
+using UiWriteCase = std::tuple<UiWrite, WriteFault>;
+
+class UiWriteFaultTest : public ::testing::TestWithParam<UiWriteCase> {};
+
+TEST_P(UiWriteFaultTest, ShowsTheFailureAndKeepsTheOldFile) {
+  const auto& [write, fault] = GetParam();
+  if (fault.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  Scene scene;
+  const std::string target = fault.prepare(scene, "dic.txt");
+  if (!scene.skip.empty()) GTEST_SKIP() << fault.name << ": " << scene.skip;
+  const std::string ownDictionary = scene.folder.file("own-dic.txt");
+  WriteBytes(ownDictionary, "a - b\r\n");
+  const std::string before = Snapshot(scene.folder.path());
+
+  const std::string bigText = JoinLines(BigDictionary(5, 20000));  // more than the disks take
+  ChildLimits limits;
+  limits.unprivileged = fault.unprivileged;
+  const ChildResult result = RunInChild(
+      [&] {
+        Window window(write == UiWrite::kExitSave ? target : ownDictionary);
+        window.run(&TForm1::FormCreate);
+        if (write == UiWrite::kExitSave) {
+          if (window.form.DicList) *window.form.DicList = BigDictionary(5, 20000);
+          return Joined(window.run(&TForm1::FormDestroy));
+        }
+        window.memo2.setText(bigText);
+        window.saveDialog.answer = target;
+        std::string shown = Joined(window.run(&TForm1::Button2Click));
+        // The result pane is unchanged and the program goes on.
+        shown += window.memo2.text() == bigText ? "pane kept|" : "pane changed|";
+        shown += Joined(window.run(&TForm1::Action2Execute));
+        return shown;
+      },
+      limits);
+  ASSERT_EQ(result.exitCode, 0) << result.describe();
+
+  const std::string message = fault.expect == Expect::kCannotCreate
+                                  ? CannotCreateFileMessage(target)
+                                  : std::string(kStreamWriteError);
+  if (write == UiWrite::kSave) {
+    EXPECT_EQ(result.report, "ok:" + ErrorBoxText(message) + "|pane kept|");
+  } else if (fault.name == std::string("TargetIsFolder")) {
+    // The last load of "dic.txt" failed: the exit leaves it alone.
+    EXPECT_EQ(result.report, "ok:");
+  } else {
+    EXPECT_EQ(result.report, "ok:" + ErrorBoxText(message) + "|");
+  }
+  if (!fault.onDevice) {
+    EXPECT_EQ(Snapshot(scene.folder.path()), before) << "writing " << target;
+  }
+}
+
+std::string UiWriteCaseName(const ::testing::TestParamInfo<UiWriteCase>& info) {
+  return std::string(std::get<0>(info.param) == UiWrite::kExitSave ? "ExitSave" : "Save") + "_" +
+         std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowLogic, UiWriteFaultTest,
+                         ::testing::Combine(::testing::Values(UiWrite::kExitSave, UiWrite::kSave),
+                                            ::testing::ValuesIn(WriteFaults())),
+                         UiWriteCaseName);
+
+// A pane that runs out of memory when it takes a text.
+class ExhaustedPane : public FakePane {
+ protected:
+  void replaceText(std::string_view bytes) override {
+    if (bytes.size() > 1000) throw std::bad_alloc();
+    FakePane::replaceText(bytes);
+  }
+};
+
+TEST(UiOutOfMemory, AHandlerThatRunsOutOfMemoryIsShownAndTheProgramGoesOn) {
+  ScratchFolder folder;
+  WriteBytes(folder.file("dic.txt"), "a - b\r\n");
+  WriteBytes(folder.file("long.qem"), std::string(5000, 'a'));
+  WriteBytes(folder.file("short.qem"), "aaa\r\n");
+  const auto codePage = MakeCodePage("1252");
+  ExhaustedPane memo1;
+  FakePane memo2;
+  FakeChooser openDialog, saveDialog;
+  FakeCursor cursor;
+  TForm1 form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+              Form1Settings{*codePage, folder.file("dic.txt"), ""});
+  FakeErrorDisplay display;
+  ASSERT_TRUE(RunHandler(display, [&] { form.FormCreate(); }));
+
+  openDialog.answer = folder.file("long.qem");
+  EXPECT_FALSE(RunHandler(display, [&] { form.Button1Click(); }));
+  EXPECT_EQ(display.texts, std::vector<std::string>{ErrorBoxText(kOutOfMemoryMessage)});
+  EXPECT_EQ(memo1.text(), "");
+
+  openDialog.answer = folder.file("short.qem");
+  EXPECT_TRUE(RunHandler(display, [&] { form.Button1Click(); }));
+  EXPECT_EQ(memo2.text(), "bbb\r\n");
+  EXPECT_TRUE(RunHandler(display, [&] { form.FormDestroy(); }));
+  EXPECT_EQ(ReadBytes(folder.file("dic.txt")), "a - b\r\n");
+}
+
+// Memory really running out while a file is loaded: the frame shows it, the
+// next command works and the exit still saves the dictionary whole.
+TEST(UiOutOfMemory, RealExhaustionDuringLoadLosesNothing) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "an address space cap breaks AddressSanitizer";
+  ScratchFolder folder;
+  WriteBytes(folder.file("dic.txt"), "a - b\r\nkeep - me\r\n");
+  WriteBytes(folder.file("big.qem"), std::string(60 << 20, 'x'));
+  WriteBytes(folder.file("small.qem"), "a keep\r\n");
+  const ChildResult result = RunInChild(
+      [&] {
+        Window window(folder.file("dic.txt"));
+        window.run(&TForm1::FormCreate);
+        window.form.DicList->push_back("new - entry");
+        window.openDialog.answer = folder.file("big.qem");
+        std::string shown = Joined(window.run(&TForm1::Button1Click));
+        window.openDialog.answer = folder.file("small.qem");
+        shown += Joined(window.run(&TForm1::Button1Click));
+        shown += window.memo2.text() + "|";
+        shown += Joined(window.run(&TForm1::FormDestroy));
+        return shown;
+      },
+      ChildLimits{false, std::size_t{96} << 20});
+  ASSERT_EQ(result.exitCode, 0) << result.describe();
+  EXPECT_EQ(result.report, "ok:" + ErrorBoxText(kOutOfMemoryMessage) + "|b me\r\n|");
+  EXPECT_EQ(ReadBytes(folder.file("dic.txt")), "a - b\r\nkeep - me\r\nnew - entry\r\n");
+}
+
+}  // namespace
+}  // namespace qem::testing
