@@ -112,6 +112,11 @@ class WindowsCodePage final : public CodePage {
     const std::string_view original(data, length);
     const std::wstring wide = ToWide(number_, original, MB_ERR_INVALID_CHARS);
     if (wide.empty()) return;
+    std::wstring expected = wide;
+    // A character without an upper-case form keeps its bytes, even where the
+    // system would write it back under another code of the same character
+    // (the duplicated NEC and IBM characters of code page 932).
+    if (!UpperWide(expected) || expected == wide) return;
     std::string upper;
     if (ansi_ && !linguistic_) {
       upper.assign(original);
@@ -123,8 +128,7 @@ class WindowsCodePage final : public CodePage {
     }
     // Accept only a character that reads back as the true upper-case form.
     if (upper.size() != length) return;
-    std::wstring expected = wide;
-    if (!UpperWide(expected) || ToWide(number_, upper, MB_ERR_INVALID_CHARS) != expected) return;
+    if (ToWide(number_, upper, MB_ERR_INVALID_CHARS) != expected) return;
     upper.copy(data, length);
   }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The native 32-bit Windows build, tested under Wine:
 #  1. cross-builds qem2txt.exe, qem2txt-cli.exe and the test suites into build-win32/;
-#  2. runs the core, platform, window-logic and Windows-only suites with the ANSI code
+#  2. runs the core, engine, platform, window-logic and Windows-only suites with the ANSI code
 #     page at 1252, 1251 and 932 (Wine takes it from the locale it starts with);
 #  3. compares qem2txt-cli.exe with the Linux qem2txt-cli byte for byte on the
 #     examples and on generated random cases;
@@ -51,7 +51,7 @@ win_cli=$root/$build/bin/qem2txt-cli.exe
 compare_cli() {
   local dir=$1 cp=$2
   mkdir -p "$dir/linux" "$dir/win"
-  (cd "$dir" && LC_ALL=C "$linux_cli" -c "$cp" -d dic.txt --output-dir linux in/* \
+  (cd "$dir" && LC_ALL=${locale_of[$cp]:-C} "$linux_cli" -c "$cp" -d dic.txt --output-dir linux in/* \
     >linux.out 2>linux.err; echo $? >linux.rc)
   # Relative names: Wine maps the working folder to a drive.
   (cd "$dir" && LC_ALL=${locale_of[$cp]:-C} wine "$win_cli" -c "$cp" -d dic.txt \
@@ -90,6 +90,32 @@ for cp in 1252 1251 932 utf-8; do
 done
 echo "qem2txt-cli: $cases random cases byte-identical"
 
+# --- case rules: the system's tables against the Linux stand-in --------------
+step "case tables: Windows API against the Linux stand-in"
+host_build=build-win32host
+cmake -S . -B "$host_build" -DQEM_BUILD_CASE_TABLES=ON >/dev/null
+cmake --build "$host_build" -j "$jobs" --target case_tables >/dev/null
+# "code page:language:Wine locale"; the ANSI ones go through the ANSI calls.
+tables="1252::C 1251:ru:ru_RU.UTF-8 1251:ru:C 932:ja:ja_JP.UTF-8 932:ja:C 1250::C 1253:el:C
+        1254::C 1254:tr:C koi8-r:ru:C utf-8::C"
+differences=$work/case-differences.txt
+: >"$differences"
+for table in $tables; do
+  IFS=: read -r cp lang loc <<<"$table"
+  "$host_build/bin/case_tables" "$cp" $lang >"$work/linux-table.txt"
+  LC_ALL=$loc wine "$build/bin/case_tables.exe" "$cp" $lang | tr -d '\r' >"$work/win-table.txt"
+  paste -d' ' "$work/linux-table.txt" "$work/win-table.txt" |
+    awk -v name="$cp/${lang:-root} in $loc" '$1 != $4 { print name ": line mismatch " $0; next }
+      $2 != $5 || $3 != $6 { print name ": " $1 " linux " $2 " " $3 ", windows " $5 " " $6 }' \
+    >>"$differences"
+done
+# The known differences are explained in docs/win32.md.
+if ! diff -u tests/win32/case_table_differences.txt "$differences"; then
+  echo "case tables differ from the known differences (above)" >&2
+  exit 1
+fi
+echo "case tables: $(wc -l <"$differences") known differences, the rest identical"
+
 # --- the desktop program -----------------------------------------------------
 step "qem2txt.exe on a virtual display"
 gui=$work/gui
@@ -99,27 +125,10 @@ cp examples/dic.txt examples/sample.qem "$gui/"
 cp examples/sample.txt "$gui/expected.txt"
 key='^Dept'
 replacement='department head'
-cat >"$gui/run.sh" <<'RUN'
-#!/usr/bin/env bash
-# Runs inside xvfb-run: the program with a file argument, then the driver.
-cd "$(dirname "$0")"
-# A first short run brings up Wine's desktop, so that both programs share it.
-wine gui_driver.exe >/dev/null 2>&1
-wine qem2txt.exe sample.qem &
-program=$!
-wine gui_driver.exe expected.txt "$1" "$2"
-status=$?
-for _ in $(seq 100); do kill -0 $program 2>/dev/null || break; sleep 0.2; done
-if kill -0 $program 2>/dev/null; then
-  echo "FAILED: qem2txt.exe still running" >&2
-  kill $program
-  status=1
-fi
-exit $status
-RUN
-chmod +x "$gui/run.sh"
-if ! timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$gui/run.sh" "$key" "$replacement" \
-    | tr -d '\r'; then
+# The driver starts the program itself, so that both share Wine's desktop.
+if ! (cd "$gui" && timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
+      wine gui_driver.exe expected.txt "$key" "$replacement" qem2txt.exe sample.qem) |
+    tr -d '\r'; then
   echo "qem2txt.exe failed under the driver" >&2
   exit 1
 fi

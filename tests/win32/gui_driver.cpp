@@ -1,11 +1,13 @@
-// Drives a running qem2txt.exe through its windows, as a user would:
-//   gui_driver.exe EXPECTED-RESULT-FILE KEY REPLACEMENT
-// It expects the main window to show the conversion of the file named at
-// start (EXPECTED-RESULT-FILE holds the result pane's text), presses
+// Drives qem2txt.exe through its windows, as a user would:
+//   gui_driver.exe EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE
+// It starts PROGRAM with FILE as its argument (started from here, the
+// program shares this process's desktop), expects the main window to show
+// the conversion of FILE (EXPECTED-RESULT-FILE holds the result pane's
+// text), presses
 // ReConvert and Ctrl+R, selects KEY in the source pane, opens the entry
 // dialog, types REPLACEMENT, presses Ok, opens the dialog again (now in edit
-// mode) and closes it with its close box, and closes the main window.
-// Exit status 0 when every step went as expected.
+// mode) and closes it with its close box, closes the main window and waits
+// for the program to end. Exit status 0 when every step went as expected.
 #include <windows.h>
 
 #include <chrono>
@@ -78,18 +80,29 @@ void CtrlKey(HWND target, char letter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE\n");
     return 2;
   }
   const std::string expected = ReadFile(argv[1]);
   const std::string key = argv[2];
   const std::string replacement = argv[3];
+  std::string commandLine = std::string("\"") + argv[4] + "\" \"" + argv[5] + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION program{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &program)) {
+    Check(false, "the program starts");
+    return 1;
+  }
+  CloseHandle(program.hThread);
 
   HWND form1 = nullptr;
   WaitFor([&] { return (form1 = VisibleWindow(kForm1Class)) != nullptr; }, 60);
   if (form1 == nullptr) {
     Check(false, "the main window opens");
+    TerminateProcess(program.hProcess, 1);
     return 1;
   }
   Check(Text(form1) == "QEM to TXT", "the main window's caption");
@@ -121,7 +134,10 @@ int main(int argc, char** argv) {
   HWND form2 = nullptr;
   Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
         "Edit Dictionary opens the entry dialog");
-  if (form2 == nullptr) return 1;
+  if (form2 == nullptr) {
+    TerminateProcess(program.hProcess, 1);
+    return 1;
+  }
   HWND edit1 = GetDlgItem(form2, kIdEdit1);
   HWND edit2 = GetDlgItem(form2, kIdEdit2);
   Check(Text(form2) == "Form2", "the dialog's caption");
@@ -151,7 +167,12 @@ int main(int argc, char** argv) {
   Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes the dialog");
 
   PostMessageA(form1, WM_CLOSE, 0, 0);
-  Check(WaitFor([&] { return !IsWindow(form1); }, 20), "closing the main window ends the program");
+  Check(WaitForSingleObject(program.hProcess, 20000) == WAIT_OBJECT_0,
+        "closing the main window ends the program");
+  DWORD exitCode = 1;
+  GetExitCodeProcess(program.hProcess, &exitCode);
+  Check(exitCode == 0, "the program's exit status is 0");
+  CloseHandle(program.hProcess);
   std::printf("%d check(s) failed\n", g_failures);
   return g_failures == 0 ? 0 : 1;
 }
