@@ -33,8 +33,10 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds) 
   const double fraction =
       total == 0 ? 1.0 : static_cast<double>(std::min(done, total)) / static_cast<double>(total);
   const int filled = static_cast<int>(fraction * kBarWidth);
-  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                     std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+  std::string line = "[";
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarWidth - filled), '-');
+  line += "] ";
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
   line += percent;
@@ -71,7 +73,10 @@ void ProgressBar::update(std::size_t done, std::size_t total) {
   const Clock::time_point now = Clock::now();
   if (now - start_ < delay_ || (drawn_ && now - lastDrawn_ < kRedrawEvery)) return;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::fputs(("\r" + FormatProgress(done, total, seconds) + "\033[K").c_str(), stderr);
+  std::string text = "\r";
+  text += FormatProgress(done, total, seconds);
+  text += "\033[K";
+  std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   drawn_ = true;
   lastDrawn_ = now;

@@ -146,16 +146,19 @@ int main(int argc, char** argv) {
     }
     lines.push_back(keys[i] + " - " + replacement);
   }
-  // Sparse: long random keys; at 8 to 12 letters they practically never occur.
-  while (static_cast<int>(lines.size()) < entries) {
+  // Sparse: long random keys (at 8 to 12 letters they practically never
+  // occur) put between the others at random places, the others keeping
+  // their order: the output is that of the "occur" dictionary of a tenth
+  // of the size.
+  std::vector<std::string> never;
+  while (static_cast<int>(lines.size() + never.size()) < entries) {
     std::string key = words.letters(words.number(8, 12));
     if (!taken.insert(key).second) continue;
-    lines.push_back(words.mixedCase(key) + " - " + std::to_string(lines.size()));
+    never.push_back(words.mixedCase(key) + " - " + std::to_string(lines.size() + never.size()));
   }
-  // The occurring entries spread over the whole dictionary, not only its head.
-  if (mix == "sparse") {
-    std::mt19937 shuffle(static_cast<unsigned>(entries));
-    std::shuffle(lines.begin(), lines.end(), shuffle);
+  for (std::string& line : never) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(words.pick(lines.size() + 1)),
+                 std::move(line));
   }
 
   std::ofstream textFile(argv[5], std::ios::binary);
