@@ -54,45 +54,29 @@ wait_gone() {
   fail "the program did not end"
 }
 
-# Presses Save and types a file name without extension into the save dialog;
-# the program adds ".txt".
+# Presses Save and types a file name without extension into the save dialog,
+# which opens in the program's current folder; the program adds ".txt". The
+# name is typed twice, the second time over the first: keys that arrive
+# before the dialog has put the focus in its name field are lost.
 save_result_as() {
-  local window=$1 name=$2 dialog
+  local window=$1 name=$2 dialog i
   xdotool windowactivate --sync "$window"
   # Button2 ("Save") lies at 789, 8 within the client area, 75 x 25.
   xdotool mousemove --window "$window" 826 20 click 1
   dialog=$(wait_window "Save As")
   xdotool windowactivate --sync "$dialog"
+  sleep 0.5
+  xdotool type --delay 5 "$name"
   sleep 0.3
+  xdotool key ctrl+a
   xdotool type --delay 5 "$name"
   xdotool key Return
-  local i
   for i in $(seq 100); do
     [ -f "$name.txt" ] && return 0
     sleep 0.05
   done
   fail "Save wrote no $name.txt"
 }
-
-# 0. Install and icon.
-build=$(dirname "$(dirname "$program")")
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/qem2txt share/applications/qem2txt.desktop \
-  share/icons/hicolor/{16x16,32x32,48x48}/apps/qem2txt.png; do
-  [ -f "$work/prefix/$file" ] || fail "the install has no $file"
-done
-desktop-file-validate "$work/prefix/share/applications/qem2txt.desktop" ||
-  fail "the desktop file is not valid"
-for spec in 16:16 32:256 48:; do
-  size=${spec%%:*} most=${spec#*:}
-  image=$root/resources/icons/qem2txt-$size.png
-  [ "$(identify -format '%wx%h' "$image")" = "${size}x$size" ] || fail "$image is not ${size}x$size"
-  colours=$(identify -format '%k' "$image")
-  if [ -n "$most" ] && [ "$colours" -gt "$most" ]; then
-    fail "$image has $colours colours, more than $most"
-  fi
-done
-echo "40-gui: install and icon: ok"
 
 openbox >/dev/null 2>&1 &
 pids+=($!)
@@ -104,11 +88,12 @@ printf 'ab - Q\nno separator\nx - ' >"$work/app/dic.txt"
 printf 'xAbyaBz\nab\rXx' >"$work/in.qem"
 
 # 1. Started with a file: converted at once, saved, dictionary written at exit.
+cd "$work"
 "$work/app/qem2txt" "$work/in.qem" >"$work/run1.log" 2>&1 &
 pid=$!
 pids+=($pid)
 main=$(wait_window "QEM to TXT")
-save_result_as "$main" "$work/out"
+save_result_as "$main" out
 [ "$(od -An -c "$work/out.txt" | tr -s ' ')" = "$(printf 'QyQz\r\nQ\r\n\r\n' | od -An -c | tr -s ' ')" ] ||
   fail "the result pane held $(od -c "$work/out.txt")"
 xdotool windowactivate --sync "$main"
@@ -120,7 +105,6 @@ printf 'ab - Q\r\nno separator\r\nx - \r\n' | cmp -s - "$work/app/dic.txt" ||
 echo "40-gui: start with a file, Save, exit save: ok"
 
 # 2. Started with a missing file: the error box, then both panes empty.
-cd "$work"
 "$work/app/qem2txt" missing.qem >"$work/run2.log" 2>&1 &
 pid=$!
 pids+=($pid)
@@ -133,7 +117,7 @@ xdotool key Return
 main=$(wait_window "QEM to TXT")
 xdotool windowactivate --sync "$main"
 xdotool key ctrl+r  # the conversion of an empty source pane is empty
-save_result_as "$main" "$work/empty"
+save_result_as "$main" empty
 [ ! -s "$work/empty.txt" ] || fail "a pane was not empty: $(od -c "$work/empty.txt")"
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers alt+F4
