@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Two instances of the desktop program, each holding its own version of a
+# large dictionary, are closed at the same moment, several times over:
+# "dic.txt" must afterwards be one of the two versions, complete, with
+# nothing else left beside it.
+#   exit_race.sh PROGRAM [ROUNDS]
+# Exits 77 (skipped) when no virtual display or window tool is at hand.
+set -euo pipefail
+program=$1
+rounds=${2:-5}
+for tool in xvfb-run xdotool openbox; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "exit_race: skipped, $tool is missing"
+    exit 77
+  fi
+done
+if [ -z "${QEM_RACE_INNER:-}" ]; then
+  export QEM_RACE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "exit_race: FAILED: $*" >&2
+  exit 1
+}
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+mkdir "$work/app"
+cp "$program" "$work/app/qem2txt"
+# Two versions of about 8 MB each, as the exit save writes them (CR LF).
+for version in 1 2; do
+  awk -v v="$version" 'BEGIN { for (i = 0; i < 150000; i++)
+    printf "key%d of version %d - the replacement of entry %d in version %d\r\n", i, v, i, v }' \
+    >"$work/version$version"
+done
+
+# The main window of the instance with process id $1. Windows that come and
+# go while the program starts can make a search fail: it is tried again.
+window_of() {
+  local id i
+  for i in $(seq 200); do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name '^QEM to TXT$' 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "instance $1 showed no window"
+}
+
+wait_gone() {
+  local pid=$1 i
+  for i in $(seq 400); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  fail "instance $pid did not end"
+}
+
+declare -A won=([1]=0 [2]=0)
+cd "$work"
+for round in $(seq "$rounds"); do
+  # Each instance loads the dictionary as it is when it starts.
+  cp "$work/version1" "$work/app/dic.txt"
+  "$work/app/qem2txt" >"$work/first.log" 2>&1 &
+  first=$!
+  pids+=($first)
+  first_window=$(window_of "$first")
+  cp "$work/version2" "$work/app/dic.txt"
+  "$work/app/qem2txt" >"$work/second.log" 2>&1 &
+  second=$!
+  pids+=($second)
+  second_window=$(window_of "$second")
+
+  # Both exits at once: each save is under way before the other ends. The
+  # order of the two closes alternates from round to round.
+  order=("$first_window" "$second_window")
+  [ $((round % 2)) -eq 0 ] && order=("$second_window" "$first_window")
+  xdotool windowactivate --sync "${order[0]}" key --clearmodifiers alt+F4 \
+    windowactivate --sync "${order[1]}" key --clearmodifiers alt+F4
+  wait_gone "$first"
+  wait_gone "$second"
+  wait "$first" || fail "round $round: the first instance ended with $?"
+  wait "$second" || fail "round $round: the second instance ended with $?"
+
+  if cmp -s "$work/app/dic.txt" "$work/version1"; then
+    won[1]=$((won[1] + 1))
+  elif cmp -s "$work/app/dic.txt" "$work/version2"; then
+    won[2]=$((won[2] + 1))
+  else
+    fail "round $round: dic.txt is neither version ($(wc -c <"$work/app/dic.txt") bytes)"
+  fi
+  leftovers=$(ls -A "$work/app" | grep -v -x -e qem2txt -e dic.txt || true)
+  [ -z "$leftovers" ] || fail "round $round: left beside dic.txt: $leftovers"
+done
+echo "exit_race: $rounds rounds, dic.txt complete every time (first won ${won[1]}, second ${won[2]})"
