@@ -125,13 +125,23 @@ cp examples/dic.txt examples/sample.qem "$gui/"
 cp examples/sample.txt "$gui/expected.txt"
 key='^Dept'
 replacement='department head'
-# The driver starts the program itself, so that both share Wine's desktop.
-if ! (cd "$gui" && timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
-      wine gui_driver.exe expected.txt "$key" "$replacement" qem2txt.exe sample.qem) |
-    tr -d '\r'; then
+# A prefix of its own: a Wine server that the test suites started has a
+# desktop without a display. The driver starts the program itself, so that
+# both share one desktop.
+qem_wine_prefix "$root/$build/wineprefix-gui"
+drive() {
+  (cd "$gui" && timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" wine gui_driver.exe "$@") |
+    tr -d '\r'
+}
+if ! drive --missing-file qem2txt.exe missing.qem; then
+  echo "qem2txt.exe started with a missing file failed under the driver" >&2
+  exit 1
+fi
+if ! drive expected.txt "$key" "$replacement" qem2txt.exe sample.qem; then
   echo "qem2txt.exe failed under the driver" >&2
   exit 1
 fi
+wineserver -w
 # The exit wrote the dictionary: the old lines, then the new one, every line with CR LF.
 expected_dic=$work/expected-dic.txt
 python3 - "$root/examples/dic.txt" "$expected_dic" "$key - $replacement" <<'PY'
@@ -147,5 +157,5 @@ if ! cmp "$gui/dic.txt" "$expected_dic"; then
   diff <(od -c "$expected_dic") <(od -c "$gui/dic.txt") | tail -n 20 >&2
   exit 1
 fi
-echo "qem2txt.exe: converted at start, ReConvert, entry dialog, dic.txt written with CR LF"
+echo "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF"
 echo "Windows build: all checks passed."

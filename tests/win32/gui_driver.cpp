@@ -61,6 +61,75 @@ HWND VisibleWindow(const char* className) {
   return hwnd != nullptr && IsWindowVisible(hwnd) ? hwnd : nullptr;
 }
 
+// The system's dialogs: message boxes and the common file dialogs.
+constexpr const char* kDialogClass = "#32770";
+constexpr int kFileNameBox = 0x47C;  // the file name field of the file dialogs
+
+// The text of the first static control in a message box.
+std::string MessageBoxText(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[16] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0 && !Text(child).empty()) return Text(child);
+  }
+  return {};
+}
+
+HANDLE Start(const char* programFile, const char* argument) {
+  std::string commandLine = std::string("\"") + programFile + "\" \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION program{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &program)) {
+    return nullptr;
+  }
+  CloseHandle(program.hThread);
+  return program.hProcess;
+}
+
+bool EndsWithStatusZero(HANDLE program) {
+  const bool ended = WaitForSingleObject(program, 20000) == WAIT_OBJECT_0;
+  DWORD exitCode = 1;
+  GetExitCodeProcess(program, &exitCode);
+  if (!ended) TerminateProcess(program, 1);
+  CloseHandle(program);
+  return ended && exitCode == 0;
+}
+
+// Started with a file that does not exist: the error box comes before the
+// window, titled with the application title, and the panes stay empty.
+int RunWithMissingFile(const char* programFile, const char* missingFile) {
+  HANDLE program = Start(programFile, missingFile);
+  if (program == nullptr) {
+    Check(false, "the program starts");
+    return 1;
+  }
+  HWND box = nullptr;
+  Check(WaitFor([&] { return (box = VisibleWindow(kDialogClass)) != nullptr; }, 60),
+        "an error box opens");
+  if (box != nullptr) {
+    // The title: the file name up to its first ".", all but its first character lowered.
+    Check(Text(box) == "qem2txt", "the box is titled with the application title: " + Text(box));
+    Check(MessageBoxText(box) == std::string("Cannot open file ") + missingFile + ".",
+          "the box names the file as typed, with a full stop: " + MessageBoxText(box));
+    Check(VisibleWindow(kForm1Class) == nullptr, "the box comes before the main window");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  HWND form1 = nullptr;
+  Check(WaitFor([&] { return (form1 = VisibleWindow(kForm1Class)) != nullptr; }, 10),
+        "the main window opens after the box");
+  if (form1 != nullptr) {
+    Check(Text(GetDlgItem(form1, kIdMemo1)).empty() && Text(GetDlgItem(form1, kIdMemo2)).empty(),
+          "both panes are empty");
+    PostMessageA(form1, WM_CLOSE, 0, 0);
+  }
+  Check(EndsWithStatusZero(program), "closing the main window ends the program");
+  std::printf("%d check(s) failed\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
+
 void PressKey(WORD key, bool up) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;
@@ -80,29 +149,29 @@ void CtrlKey(HWND target, char letter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--missing-file") {
+    return RunWithMissingFile(argv[2], argv[3]);
+  }
   if (argc != 6) {
-    std::fprintf(stderr, "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE\n");
+    std::fprintf(stderr,
+                 "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE\n"
+                 "       gui_driver --missing-file PROGRAM FILE\n");
     return 2;
   }
   const std::string expected = ReadFile(argv[1]);
   const std::string key = argv[2];
   const std::string replacement = argv[3];
-  std::string commandLine = std::string("\"") + argv[4] + "\" \"" + argv[5] + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION program{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &program)) {
+  HANDLE program = Start(argv[4], argv[5]);
+  if (program == nullptr) {
     Check(false, "the program starts");
     return 1;
   }
-  CloseHandle(program.hThread);
 
   HWND form1 = nullptr;
   WaitFor([&] { return (form1 = VisibleWindow(kForm1Class)) != nullptr; }, 60);
   if (form1 == nullptr) {
     Check(false, "the main window opens");
-    TerminateProcess(program.hProcess, 1);
+    TerminateProcess(program, 1);
     return 1;
   }
   Check(Text(form1) == "QEM to TXT", "the main window's caption");
@@ -126,6 +195,24 @@ int main(int argc, char** argv) {
   CtrlKey(form1, 'R');
   Check(WaitFor([&] { return Text(memo2) == expected; }, 10), "Ctrl+R with the focus anywhere");
 
+  // Save under a name without extension: ".txt" is added, the result pane written byte for byte.
+  PostMessageA(GetDlgItem(panel, kIdButton2), BM_CLICK, 0, 0);
+  HWND saveDialog = nullptr;
+  Check(WaitFor([&] { return (saveDialog = VisibleWindow(kDialogClass)) != nullptr; }, 10),
+        "Save opens the save dialog");
+  if (saveDialog != nullptr) {
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    const std::string typed = std::string(folder) + "\\saved";
+    SendMessageA(GetDlgItem(saveDialog, kFileNameBox), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(typed.c_str()));
+    PostMessageA(saveDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(saveDialog, IDOK)));
+    Check(WaitFor([&] { return ReadFile((typed + ".txt").c_str()) == expected; }, 10),
+          "the result pane is saved as saved.txt");
+    Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5), "the save dialog closes");
+  }
+
   // The entry dialog in add mode, for the text selected in the source pane.
   const std::size_t at = Text(memo1).find(key);
   Check(at != std::string::npos, "the key is in the source pane");
@@ -135,7 +222,7 @@ int main(int argc, char** argv) {
   Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
         "Edit Dictionary opens the entry dialog");
   if (form2 == nullptr) {
-    TerminateProcess(program.hProcess, 1);
+    TerminateProcess(program, 1);
     return 1;
   }
   HWND edit1 = GetDlgItem(form2, kIdEdit1);
@@ -167,12 +254,7 @@ int main(int argc, char** argv) {
   Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes the dialog");
 
   PostMessageA(form1, WM_CLOSE, 0, 0);
-  Check(WaitForSingleObject(program.hProcess, 20000) == WAIT_OBJECT_0,
-        "closing the main window ends the program");
-  DWORD exitCode = 1;
-  GetExitCodeProcess(program.hProcess, &exitCode);
-  Check(exitCode == 0, "the program's exit status is 0");
-  CloseHandle(program.hProcess);
+  Check(EndsWithStatusZero(program), "closing the main window ends the program");
   std::printf("%d check(s) failed\n", g_failures);
   return g_failures == 0 ? 0 : 1;
 }
