@@ -56,6 +56,12 @@ std::string ReadFile(const char* name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+int WidthOf(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return rect.right - rect.left;
+}
+
 HWND VisibleWindow(const char* className) {
   HWND hwnd = FindWindowA(className, nullptr);
   return hwnd != nullptr && IsWindowVisible(hwnd) ? hwnd : nullptr;
@@ -185,6 +191,44 @@ int main(int argc, char** argv) {
       "the action buttons' captions");
   Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
         "the file named at start is converted");
+
+  // Tab order: Memo1, the panel's buttons in the order 1, 2, 3, 4, 5, then Memo2.
+  {
+    const int order[] = {kIdButton1, kIdButton2, kIdButton3, kIdButton4, kIdButton5};
+    HWND at = memo1;
+    bool inOrder = true;
+    for (const int id : order) {
+      at = GetNextDlgTabItem(form1, at, FALSE);
+      inOrder = inOrder && at == GetDlgItem(panel, id);
+    }
+    inOrder = inOrder && GetNextDlgTabItem(form1, at, FALSE) == memo2;
+    Check(inOrder, "tab order");
+  }
+
+  // The splitter: Memo1 takes the width where the drag ends; Memo2 keeps 30
+  // pixels; 30 pixels or less close Memo1.
+  {
+    HWND splitter = GetDlgItem(form1, kIdSplitter1);
+    RECT client{};
+    GetClientRect(form1, &client);
+    const int widest = client.right - kSplitterWidth - kSplitterMinSize;
+    struct Drag {
+      int to, width;
+    } drags[] = {{200, 200}, {client.right + 50, widest}, {31, 31}, {30, 0}, {300, 300}};
+    bool ok = true;
+    for (const Drag& drag : drags) {
+      const int from = WidthOf(memo1);
+      const int dx = drag.to - from;
+      PostMessageA(splitter, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+      PostMessageA(splitter, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(1 + dx), 5));
+      PostMessageA(splitter, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(1 + dx), 5));
+      const bool done = WaitFor([&] { return WidthOf(memo1) == drag.width; }, 5);
+      if (!done) std::printf("  drag to %d: Memo1 is %d wide\n", drag.to, WidthOf(memo1));
+      ok = ok && done;
+    }
+    Check(ok, "splitter drags and the 30-pixel rules");
+    Check(WidthOf(memo2) == client.right - 300 - kSplitterWidth, "Memo2 fills the rest");
+  }
 
   // ReConvert rebuilds a result pane changed by hand, by its button and by Ctrl+R.
   SendMessageA(memo2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("changed by hand"));
