@@ -96,10 +96,7 @@ FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
                  : 0),
       pending_(dictionary.entries().size() / 64 + 1, 0) {
   marks_.prepare(dictionary.automaton().stateCount());
-  if (dictionary.upperTable() != nullptr) {
-    firstOccurrence_.assign(dictionary.entries().size(), kNone);
-    lastOccurrence_.assign(dictionary.entries().size(), kNone);
-  }
+  if (dictionary.upperTable() != nullptr) chains_.assign(dictionary.entries().size(), Chain{});
 }
 
 std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
@@ -117,15 +114,17 @@ std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
 
 void FastLineConverter::resetLine() {
   std::fill(pending_.begin(), pending_.end(), 0);
-  for (const std::uint32_t entry : touched_) {
-    firstOccurrence_[entry] = kNone;
-    lastOccurrence_[entry] = kNone;
-  }
+  forgetOccurrences();
+}
+
+void FastLineConverter::forgetOccurrences() {
+  for (const std::uint32_t entry : touched_) chains_[entry] = Chain{};
   touched_.clear();
 }
 
 std::string_view FastLineConverter::convert(std::string_view line, std::size_t limit) {
-  if (dirty_) resetLine();  // the previous line failed half-way
+  if (dictionary_.automaton().empty()) return line;  // no entry can change anything
+  if (dirty_) resetLine();                           // the previous line failed half-way
   dirty_ = true;
   bool changed;
   if (dictionary_.upperTable() != nullptr && line.size() <= kBytewiseLineLimit) {
@@ -151,23 +150,26 @@ std::string_view FastLineConverter::convert(std::string_view line, std::size_t l
 bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit) {
   const KeyAutomaton& automaton = dictionary_.automaton();
   const auto& entries = dictionary_.entries();
-  occurrences_.clear();
+  // Every occurrence, chained per entry in source order.
+  const std::size_t most = kOccurrencesPerByte * line.size() + 64;
+  if (occurrences_.size() < most) occurrences_.resize(most);
+  Occurrence* occurrences = occurrences_.data();
+  std::uint32_t found = 0;
   const bool listed = automaton.scanAll(
       line,
-      [this, &entries](std::uint32_t entry, std::size_t end) {
-        const auto index = static_cast<std::uint32_t>(occurrences_.size());
-        occurrences_.push_back(
-            {static_cast<std::uint32_t>(end - entries[entry].upperKey.size()), kNone});
-        if (firstOccurrence_[entry] == kNone) {
-          firstOccurrence_[entry] = index;
+      [&](std::uint32_t entry, std::uint32_t start, std::uint32_t) {
+        occurrences[found] = {start, kNone};
+        Chain& chain = chains_[entry];
+        if (chain.first == kNone) {
+          chain.first = found;
           touched_.push_back(entry);
           queue(entry);
         } else {
-          occurrences_[lastOccurrence_[entry]].next = index;
+          occurrences[chain.last].next = found;
         }
-        lastOccurrence_[entry] = index;
+        chain.last = found++;
       },
-      /*foldedClasses=*/true, kOccurrencesPerByte * line.size() + 64);
+      /*foldedClasses=*/true, most, scanScratch_);
   if (!listed) {  // too many to list: every entry that occurs is queued already
     resetLine();
     dictionary_.automaton().scan(
@@ -211,20 +213,12 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
       materialize(line);
       upperInto(work_, upper_);
       current_ = work_;
-      for (const std::uint32_t e : touched_) {
-        firstOccurrence_[e] = kNone;
-        lastOccurrence_[e] = kNone;
-      }
-      touched_.clear();
+      forgetOccurrences();
       convertGeneral(entry + 1, limit);
       return true;
     }
   }
-  for (const std::uint32_t e : touched_) {
-    firstOccurrence_[e] = kNone;
-    lastOccurrence_[e] = kNone;
-  }
-  touched_.clear();
+  forgetOccurrences();
   if (edits_.empty()) return false;
   materialize(line);
   return true;
@@ -236,7 +230,7 @@ bool FastLineConverter::takeOccurrences(std::uint32_t entry) {
   const std::size_t keyLength = dictionary_.entries()[entry].upperKey.size();
   taken_.clear();
   std::size_t free = 0;  // the source offset where the last taken occurrence ended
-  for (std::uint32_t i = firstOccurrence_[entry]; i != kNone; i = occurrences_[i].next) {
+  for (std::uint32_t i = chains_[entry].first; i != kNone; i = occurrences_[i].next) {
     const std::uint32_t start = occurrences_[i].start;
     if (start < free) continue;
     const std::uint8_t* replaced = replaced_.data() + start;
@@ -306,9 +300,8 @@ bool FastLineConverter::createsOccurrences(std::size_t editIndex, std::string_vi
   bool created = false;
   dictionary_.automaton().scanAll(
       window_,
-      [&](std::uint32_t later, std::size_t end) {
+      [&](std::uint32_t later, std::size_t start, std::size_t end) {
         if (later <= edit.entry) return;
-        const std::size_t start = end - entries[later].upperKey.size();
         const bool overlaps = replacementStart == replacementEnd
                                   ? start < replacementStart && end > replacementStart
                                   : start < replacementEnd && end > replacementStart;
@@ -317,7 +310,7 @@ bool FastLineConverter::createsOccurrences(std::size_t editIndex, std::string_vi
           created = true;
         }
       },
-      /*foldedClasses=*/true, ~std::size_t{0});
+      /*foldedClasses=*/true, ~std::size_t{0}, scanScratch_);
   return created;
 }
 

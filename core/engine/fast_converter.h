@@ -87,6 +87,7 @@ class FastLineConverter {
   void queue(std::uint32_t entry) { pending_[entry >> 6] |= std::uint64_t{1} << (entry & 63); }
   std::uint32_t nextPending(std::uint32_t from);
   void resetLine();
+  void forgetOccurrences();
 
   // Byte-wise upper-casing: edits are kept against the source line.
   bool convertBytewise(std::string_view line, std::size_t limit);
@@ -108,10 +109,14 @@ class FastLineConverter {
 
   // Byte-wise mode: each entry's occurrences in the source line, which source
   // bytes were replaced, and the replacements made, by position.
-  std::vector<std::uint32_t> firstOccurrence_;  // per entry, or kNone
-  std::vector<std::uint32_t> lastOccurrence_;
+  struct Chain {
+    std::uint32_t first = kNone;  // index in occurrences_
+    std::uint32_t last = kNone;
+  };
+  std::vector<Chain> chains_;           // per entry
   std::vector<std::uint32_t> touched_;  // entries with occurrences
   std::vector<Occurrence> occurrences_;
+  std::vector<std::uint32_t> scanScratch_;
   std::vector<std::uint8_t> replaced_;
   std::vector<Edit> edits_, mergedEdits_;
   std::vector<std::uint32_t> taken_;

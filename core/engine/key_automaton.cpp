@@ -67,6 +67,7 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
   // transition takes the one of the failure state, whose row is complete.
   std::vector<std::uint32_t> failure(stateCount_, 0);
   outputLink_.assign(stateCount_, kNone);
+  depth_.assign(stateCount_, 0);
   std::vector<std::uint32_t> queue;
   queue.reserve(stateCount_);
   queue.push_back(0);
@@ -80,9 +81,35 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
       }
       const std::uint32_t f = (s == 0) ? 0 : delta[failure[s] * width + c];
       failure[t] = f;
+      depth_[t] = depth_[s] + 1;
       outputLink_[t] = endsPattern(f) ? f : outputLink_[f];
       queue.push_back(t);
     }
+  }
+
+  // The output chains laid out flat, unless keys nest so deeply ("a", "aa",
+  // "aaa", ...) that the copy would grow large.
+  constexpr std::size_t kFlatLimit = std::size_t{1} << 22;
+  std::size_t flat = 0;
+  std::vector<std::uint32_t> chainLength(stateCount_, 0);
+  for (const std::uint32_t s : queue) {  // breadth first: suffix states come first
+    const std::uint32_t link = outputLink_[s];
+    chainLength[s] =
+        firstPattern_[s + 1] - firstPattern_[s] + (link == kNone ? 0 : chainLength[link]);
+    flat += chainLength[s];
+  }
+  if (flat <= kFlatLimit) {
+    flatStart_.resize(stateCount_ + 1);
+    flatOutputs_.reserve(flat);
+    for (std::size_t s = 0; s < stateCount_; ++s) {
+      flatStart_[s] = static_cast<std::uint32_t>(flatOutputs_.size());
+      for (std::uint32_t t = static_cast<std::uint32_t>(s); t != kNone; t = outputLink_[t]) {
+        for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p) {
+          flatOutputs_.push_back({patternIds_[p], depth_[t]});
+        }
+      }
+    }
+    flatStart_[stateCount_] = static_cast<std::uint32_t>(flatOutputs_.size());
   }
 
   // Row offsets with the output flag, the form the scan uses.
@@ -106,8 +133,10 @@ void KeyAutomaton::setByteFold(const std::array<unsigned char, 256>& fold) {
 
 std::size_t KeyAutomaton::memoryBytes() const {
   return sizeof(*this) +
-         sizeof(std::uint32_t) * (next_.capacity() + outputLink_.capacity() +
-                                  firstPattern_.capacity() + patternIds_.capacity());
+         sizeof(std::uint32_t) *
+             (next_.capacity() + outputLink_.capacity() + firstPattern_.capacity() +
+              patternIds_.capacity() + depth_.capacity() + flatStart_.capacity()) +
+         sizeof(Output) * flatOutputs_.capacity();
 }
 
 }  // namespace qem

@@ -59,29 +59,53 @@ class KeyAutomaton {
     }
   }
 
-  // Calls onMatch(id, end) for every occurrence of every pattern, overlapping
-  // ones included, `end` being the offset just past it, in the order of
-  // `end`. Returns false, having stopped, once more than `maxMatches`
+  // Calls onMatch(id, start, end) for every occurrence of every pattern,
+  // overlapping ones included, in the order of `end` (the offset just past
+  // it). Returns false, having stopped, once more than `maxMatches`
   // occurrences were found.
+  // `scratch` is reused from scan to scan.
   template <class OnMatch>
-  bool scanAll(std::string_view text, OnMatch&& onMatch, bool foldedClasses,
-               std::size_t maxMatches) const {
+  bool scanAll(std::string_view text, OnMatch&& onMatch, bool foldedClasses, std::size_t maxMatches,
+               std::vector<std::uint32_t>& scratch) const {
+    // First the states that end a pattern, with where they were reached, in a
+    // loop without branches (in dense text nearly every byte ends a key);
+    // then their patterns.
     const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
     const std::uint32_t* next = next_.data();
+    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
+    std::uint32_t* out = scratch.data();
+    std::size_t ends = 0;
     std::uint32_t state = 0;
-    std::size_t matches = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       state = next[(state & kOffsetMask) + classes[static_cast<unsigned char>(text[i])]];
-      if (!(state & kOutputFlag)) continue;
-      for (std::uint32_t s = (state & kOffsetMask) >> rowShift_; s != kNone; s = outputLink_[s]) {
-        for (std::uint32_t p = firstPattern_[s]; p < firstPattern_[s + 1]; ++p) {
+      out[2 * ends] = static_cast<std::uint32_t>(i + 1);
+      out[2 * ends + 1] = state;
+      ends += state >> 31;
+    }
+    std::size_t matches = 0;
+    for (std::size_t e = 0; e < ends; ++e) {
+      const std::uint32_t end = out[2 * e];
+      const std::uint32_t s = (out[2 * e + 1] & kOffsetMask) >> rowShift_;
+      if (!flatOutputs_.empty()) {
+        const std::uint32_t first = flatStart_[s], last = flatStart_[s + 1];
+        matches += last - first;
+        if (matches > maxMatches) return false;
+        for (std::uint32_t p = first; p < last; ++p) {
+          onMatch(flatOutputs_[p].id, end - flatOutputs_[p].length, end);
+        }
+        continue;
+      }
+      for (std::uint32_t t = s; t != kNone; t = outputLink_[t]) {
+        for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p) {
           if (++matches > maxMatches) return false;
-          onMatch(patternIds_[p], i + 1);
+          onMatch(patternIds_[p], end - depth_[t], end);
         }
       }
     }
     return true;
   }
+
+  bool empty() const { return patternIds_.empty(); }
 
   // The class of a byte: 0 when it occurs in no pattern.
   std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
@@ -122,6 +146,14 @@ class KeyAutomaton {
   std::vector<std::uint32_t> outputLink_;    // nearest proper suffix state ending a pattern
   std::vector<std::uint32_t> firstPattern_;  // patterns of state s: [first[s], first[s+1])
   std::vector<std::uint32_t> patternIds_;
+  std::vector<std::uint32_t> depth_;  // the length of the text a state stands for
+  // Each state's whole output chain laid out flat, when that stays small.
+  struct Output {
+    std::uint32_t id;
+    std::uint32_t length;
+  };
+  std::vector<std::uint32_t> flatStart_;
+  std::vector<Output> flatOutputs_;
 };
 
 }  // namespace qem
