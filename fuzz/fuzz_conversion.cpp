@@ -19,7 +19,7 @@ using namespace qem;
 
 // Far beyond any capacity used here: a line growing past it is one that the
 // conversion must refuse, and the reference stops following it.
-constexpr std::size_t kReferenceGiveUp = std::size_t{1} << 20;
+constexpr std::size_t kReferenceGiveUp = std::size_t{1} << 16;
 
 struct LineOutcome {
   std::optional<std::string> converted;  // none when the reference gave up
@@ -46,7 +46,8 @@ LineOutcome ConvertByReference(std::string_view line, const LineList& dictionary
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const CodePage& codePage = fuzz::PickCodePage(data[0]);
-  const std::size_t capacity = data[1] == 0 ? kMemoCapacity : std::size_t{data[1]} * 16;
+  // Small capacities, so that a line that explodes meets its limit quickly.
+  const std::size_t capacity = (std::size_t{data[1]} + 1) * 16;
   const std::string_view rest = fuzz::AsText(data + 2, size - 2);
   const std::size_t nul = rest.find('\0');
   const std::string_view source = rest.substr(0, nul);

@@ -94,25 +94,25 @@ inline Entry SplitDictionaryLine(std::string_view line, const CodePage& codePage
   return {"", std::string(line.substr(skip))};
 }
 
-// The replace-all loop exactly as described: upper-case both, find, cut,
-// and drop as many bytes as the key has from both copies.
+// The replace-all loop as described: upper-case both, find in what is left,
+// cut, and drop as many bytes as the key has from both copies. What is left
+// is tracked by its start rather than erased, to stay linear.
 inline std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
                                         std::string_view replacement, const CodePage& codePage) {
-  std::string upper = codePage.upper(text);
+  const std::string upperText = codePage.upper(text);
   const std::string pattern = codePage.upper(key);
-  std::string rest(text);
   std::string result;
-  while (!upper.empty()) {
+  std::size_t rest = 0;  // where both copies now begin
+  while (rest < text.size()) {
+    const std::string_view upper = std::string_view(upperText).substr(rest);
     const std::size_t at = reference::FindSubstring(upper, pattern, codePage);
     if (at == std::string::npos) {
-      result += rest;
+      result += text.substr(rest);
       break;
     }
-    result += rest.substr(0, at);
+    result += text.substr(rest, at);
     result += replacement;
-    const std::size_t drop = std::min(rest.size(), at + key.size());
-    rest.erase(0, drop);
-    upper.erase(0, drop);
+    rest += std::min(upper.size(), at + key.size());
   }
   return result;
 }
