@@ -49,7 +49,6 @@ class CliWriteFaultTest : public ::testing::TestWithParam<CliWriteCase> {};
 TEST_P(CliWriteFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
   const auto& [output, fault] = GetParam();
   if (fault.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
-  if (output == Output::kFolder && fault.onDevice) GTEST_SKIP() << "a device is no folder";
   Scene scene;
   const std::string target = fault.prepare(scene, "in.txt");
   if (!scene.skip.empty()) GTEST_SKIP() << fault.name << ": " << scene.skip;
@@ -80,9 +79,18 @@ std::string CliWriteCaseName(const ::testing::TestParamInfo<CliWriteCase>& info)
          std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(BatchCommand, CliWriteFaultTest,
-                         ::testing::Combine(::testing::Values(Output::kFile, Output::kFolder),
-                                            ::testing::ValuesIn(WriteFaults())),
+// Every fault with -o; with --output-dir those that are places (a device is
+// no folder).
+std::vector<CliWriteCase> CliWriteCases() {
+  std::vector<CliWriteCase> cases;
+  for (const WriteFault& fault : WriteFaults()) {
+    cases.emplace_back(Output::kFile, fault);
+    if (!fault.onDevice) cases.emplace_back(Output::kFolder, fault);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, CliWriteFaultTest, ::testing::ValuesIn(CliWriteCases()),
                          CliWriteCaseName);
 
 // A result that cannot reach standard output is a failure, not a success.
