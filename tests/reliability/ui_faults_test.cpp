@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/errors.h"
 #include "tests/reliability/big_dictionary.h"
 #include "tests/reliability/child_process.h"
+#include "tests/reliability/read_inputs.h"
+#include "tests/reliability/reference_model.h"
 #include "tests/reliability/scratch.h"
 #include "tests/reliability/write_scenes.h"
 #include "tests/ui/fakes.h"
@@ -122,6 +125,73 @@ INSTANTIATE_TEST_SUITE_P(WindowLogic, UiWriteFaultTest,
                          ::testing::Combine(::testing::Values(UiWrite::kExitSave, UiWrite::kSave),
                                             ::testing::ValuesIn(WriteFaults())),
                          UiWriteCaseName);
+
+// Load and the command-line file with every hostile input: the message, or
+// the file in the source pane and its conversion in the result pane.
+enum class UiRead { kLoad, kCommandLine };
+
+void PrintTo(UiRead read, std::ostream* out) {
+  *out << (read == UiRead::kLoad ? "Button1Click" : "FormCreate");
+}
+
+using UiReadCase = std::tuple<UiRead, ReadInput>;
+
+class UiReadInputTest : public ::testing::TestWithParam<UiReadCase> {};
+
+TEST_P(UiReadInputTest, ShowsItsMessageOrFillsBothPanes) {
+  const auto& [read, input] = GetParam();
+  if (input.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  ScratchFolder folder;
+  const std::string file = input.create(folder);
+  WriteBytes(folder.file("dic.txt"), "");
+  ChildLimits limits;
+  limits.unprivileged = input.unprivileged;
+  limits.extraAddressSpace = kRunawayCap;
+  const ChildResult result = RunInChild(
+      [&] {
+        Window window(folder.file("dic.txt"), read == UiRead::kCommandLine ? file : "");
+        std::string shown = Joined(window.run(&TForm1::FormCreate));
+        if (read == UiRead::kLoad) {
+          window.openDialog.answer = file;
+          shown += Joined(window.run(&TForm1::Button1Click));
+        }
+        return shown + PaneDigest(window.memo1.text()) + "|" + PaneDigest(window.memo2.text());
+      },
+      limits);
+  ASSERT_EQ(result.exitCode, 0) << result.describe();
+
+  std::string expected;
+  if (input.unreadable || input.exceedsCapacity) {
+    expected = ErrorBoxText(input.unreadable ? CannotOpenFileMessage(file)
+                                             : std::string(kTextExceedsMemoCapacity)) +
+               "|" + PaneDigest("") + "|" + PaneDigest("");
+  } else {
+    const std::string pane = reference::NormalisePaneText(input.bytes(), *MakeCodePage("1252"));
+    std::string converted;
+    for (const std::string& line : reference::PaneLines(pane)) converted += line + "\r\n";
+    // A source pane full to the last byte overflows the result pane by its last CR LF.
+    expected = converted.size() > kMemoCapacity ? ErrorBoxText(kTextExceedsMemoCapacity) + "|" +
+                                                      PaneDigest(pane) + "|" + PaneDigest("")
+                                                : PaneDigest(pane) + "|" + PaneDigest(converted);
+  }
+  EXPECT_EQ(result.report, "ok:" + expected);
+  std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB, " << result.addedRssKiB()
+            << " KiB added by the work\n";
+  if (!kUnderAddressSanitizer) {
+    // Both panes and the working copies of a line.
+    EXPECT_LE(result.addedRssKiB(), static_cast<long>(6 * kMemoCapacity / 1024));
+  }
+}
+
+std::string UiReadCaseName(const ::testing::TestParamInfo<UiReadCase>& info) {
+  return std::string(std::get<0>(info.param) == UiRead::kLoad ? "Load" : "CommandLine") + "_" +
+         std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowLogic, UiReadInputTest,
+                         ::testing::Combine(::testing::Values(UiRead::kLoad, UiRead::kCommandLine),
+                                            ::testing::ValuesIn(ReadInputs())),
+                         UiReadCaseName);
 
 // A pane that runs out of memory when it takes a text.
 class ExhaustedPane : public FakePane {
