@@ -26,11 +26,12 @@ step() { echo "-- $*"; }
 step "cross build ($build)"
 cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The prefix first: the build lists each suite's tests by running it under Wine.
+qem_wine_prefix "$root/$build/wineprefix"
 cmake --build "$build" -j "$jobs" >/dev/null
-for exe in qem2txt qem2txt-cli gui_driver; do
+for exe in qem2txt qem2txt-cli gui_driver case_tables; do
   [ -f "$build/bin/$exe.exe" ] || { echo "missing $build/bin/$exe.exe" >&2; exit 1; }
 done
-qem_wine_prefix "$root/$build/wineprefix"
 
 for cp in 1252 1251 932; do
   step "test suites under Wine, ANSI code page $cp"
