@@ -70,6 +70,8 @@ HWND VisibleWindow(const char* className) {
 // The system's dialogs: message boxes and the common file dialogs.
 constexpr const char* kDialogClass = "#32770";
 constexpr int kFileNameBox = 0x47C;  // the file name field of the file dialogs
+constexpr int kFilterBox = 0x470;    // the file type list
+constexpr int kReadOnlyBox = 0x410;  // "Open as read-only"
 
 // The text of the first static control in a message box.
 std::string MessageBoxText(HWND box) {
@@ -255,6 +257,30 @@ int main(int argc, char** argv) {
     Check(WaitFor([&] { return ReadFile((typed + ".txt").c_str()) == expected; }, 10),
           "the result pane is saved as saved.txt");
     Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5), "the save dialog closes");
+  }
+
+  // Load through the open dialog: its filter with the first entry selected, no
+  // read-only box; the file replaces the source pane and is converted at once.
+  SendMessageA(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed by hand"));
+  SendMessageA(memo2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed by hand"));
+  PostMessageA(GetDlgItem(panel, kIdButton1), BM_CLICK, 0, 0);
+  HWND openDialog = nullptr;
+  Check(WaitFor([&] { return (openDialog = VisibleWindow(kDialogClass)) != nullptr; }, 10),
+        "Load opens the open dialog");
+  if (openDialog != nullptr) {
+    HWND filter = GetDlgItem(openDialog, kFilterBox);
+    Check(SendMessageA(filter, CB_GETCOUNT, 0, 0) == 3 &&
+              SendMessageA(filter, CB_GETCURSEL, 0, 0) == 0,
+          "three filters, the first one selected");
+    HWND readOnly = GetDlgItem(openDialog, kReadOnlyBox);
+    Check(readOnly == nullptr || !IsWindowVisible(readOnly), "no read-only box");
+    SendMessageA(GetDlgItem(openDialog, kFileNameBox), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(argv[5]));
+    PostMessageA(openDialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(openDialog, IDOK)));
+    Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
+          "the loaded file is converted at once");
+    Check(Text(memo1) != "typed by hand", "the file replaces the source pane");
   }
 
   // The entry dialog in add mode, for the text selected in the source pane.
