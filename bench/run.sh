@@ -10,23 +10,30 @@
 #   bench/run.sh            the full set (about a quarter of an hour)
 #   bench/run.sh --quick    1 and 10 MB only, fewer runs
 #   bench/run.sh --micro    also the Google Benchmark micro benchmarks
+#   bench/run.sh --report   the table of the last run again, measuring nothing
+# The measurements are kept in build-bench/bench-results.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-quick=0 micro=0
+quick=0 micro=0 report_only=0
 for arg in "$@"; do
   case "$arg" in
     --quick) quick=1 ;;
     --micro) micro=1 ;;
-    *) echo "usage: bench/run.sh [--quick] [--micro]" >&2; exit 2 ;;
+    --report) report_only=1 ;;
+    *) echo "usage: bench/run.sh [--quick] [--micro] [--report]" >&2; exit 2 ;;
   esac
 done
+build=$(pwd)/build-bench
+results=$build/bench-results.txt
+declare -A seconds memory
+failed=0
 
+measure_all() {
 source scripts/lib/deps.sh
 qem_install_packages test
 
-build=$root/build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
   --target qem2txt-cli qem-bench-workload qem-bench-reference bench_engine >/dev/null
@@ -36,7 +43,6 @@ reference=$build/bench/engine/qem-bench-reference
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qem-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export LC_ALL=C
 
 if [ $quick -eq 1 ]; then
   sizes=(1 10); runs=3; peer_runs=1
@@ -46,6 +52,7 @@ fi
 entry_counts=(10 100 1000 10000)
 mixes=(occur sparse cascade)
 cores=$(nproc)
+export LC_ALL=C
 
 # The peers' scripts from a dictionary: lines split at the first " - ",
 # lines without a key left out (they never convert anything).
@@ -65,7 +72,6 @@ sed_script() {
 # measure NAME RUNS OUTPUT COMMAND...: the median seconds and the peak KB of
 # RUNS runs into seconds[NAME] and memory[NAME] (one run when the first takes
 # over ten seconds). OUTPUT keeps what the command printed.
-declare -A seconds memory
 measure() {
   local name=$1 count=$2 output=$3; shift 3
   local samples=() peak=0 i start end kb
@@ -99,8 +105,9 @@ peers_for() {
   return 1
 }
 
-failed=0
-rows=()
+{
+  echo "# $(nproc) cores ($(uname -m)); medians of $runs runs ($peer_runs for the peers)"
+} >"$results"
 for size in "${sizes[@]}"; do
   for entries in "${entry_counts[@]}"; do
     for mix in "${mixes[@]}"; do
@@ -131,15 +138,26 @@ for size in "${sizes[@]}"; do
       fi
       input=$(stat -c %s "$text") output=$(stat -c %s "$work/qem.out") dict=$(stat -c %s "$dic")
       for tool in "${tools[@]}"; do
-        rows+=("$tag $tool ${seconds[$tag/$tool]} ${memory[$tag/$tool]} $input $output $dict")
+        echo "$tag $tool ${seconds[$tag/$tool]} ${memory[$tag/$tool]} $input $output $dict" \
+          >>"$results"
       done
     done
   done
   rm -f "$work"/*.out
 done
+}
+
+[ $report_only -eq 1 ] || measure_all
+rows=()
+while read -r tag tool secs kb rest; do
+  case "$tag" in '#'*) heading=${tag#\#}" $tool $secs $kb $rest"; continue ;; esac
+  rows+=("$tag $tool $secs $kb $rest")
+  seconds[$tag/$tool]=$secs
+  memory[$tag/$tool]=$kb
+done <"$results"
 
 echo
-echo "Conversion benchmark on $(nproc) cores ($(uname -m)); medians of $runs runs ($peer_runs for the peers)"
+echo "Conversion benchmark on$heading"
 printf '%-8s %7s %-8s %-10s %9s %9s %9s %6s %9s %9s\n' \
   size entries mix tool seconds MB/s "peak MB" "mem x" "vs perl" "vs sed"
 for row in "${rows[@]}"; do
@@ -147,11 +165,11 @@ for row in "${rows[@]}"; do
   IFS=- read -r size entries mix <<<"$tag"
   perl_s=${seconds[$tag/perl]:-} sed_s=${seconds[$tag/sed]:-}
   awk -v size="$size" -v entries="$entries" -v mix="$mix" -v tool="$tool" -v s="$secs" \
-      -v kb="$kb" -v in="$input" -v out="$output" -v dict="$dict" -v p="$perl_s" -v q="$sed_s" '
+      -v kb="$kb" -v inb="$input" -v outb="$output" -v dict="$dict" -v p="$perl_s" -v q="$sed_s" '
     function ratio(peer) { return peer == "" ? "-" : sprintf("%.1fx", peer / s) }
     BEGIN {
       printf "%-8s %7s %-8s %-10s %9.3f %9.1f %9.1f %6.2f %9s %9s\n", size, entries, mix, tool, s,
-        in / 1e6 / s, kb / 1024, kb * 1024 / (in + out + dict), ratio(p), ratio(q)
+        inb / 1e6 / s, kb / 1024, kb * 1024 / (inb + outb + dict), ratio(p), ratio(q)
     }'
 done
 
@@ -177,7 +195,7 @@ if [ -n "${seconds[$tag/perl]:-}" ]; then
   done
 fi
 
-if [ $micro -eq 1 ]; then
+if [ $micro -eq 1 ] && [ $report_only -eq 0 ]; then
   echo
   "$build/bench/engine/bench_engine" --benchmark_min_time=0.2
 fi
