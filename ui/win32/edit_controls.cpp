@@ -12,7 +12,12 @@ namespace {
 // Puts `bytes` into the control and marks it unchanged by the user.
 void SetEditText(HWND edit, std::string_view bytes, std::string& lastSet) {
   std::string copy(bytes);  // the API wants a terminating NUL
-  if (!SetWindowTextA(edit, copy.c_str())) throw Error(std::string(kTextExceedsMemoCapacity));
+  // No painting while a large text goes in; the control is drawn once after.
+  SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
+  const BOOL set = SetWindowTextA(edit, copy.c_str());
+  SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(edit, nullptr, TRUE);
+  if (!set) throw Error(std::string(kTextExceedsMemoCapacity));
   SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
   lastSet = std::move(copy);
 }
