@@ -94,17 +94,31 @@ FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
       reach_(dictionary.automaton().longestPattern() > 0
                  ? dictionary.automaton().longestPattern() - 1
                  : 0),
-      pending_(dictionary.entries().size() / 64 + 1, 0) {
+      pending_(dictionary.entries().size() / 64 + 1, 0),
+      pendingWords_(pending_.size() / 64 + 1, 0) {
   marks_.prepare(dictionary.automaton().stateCount());
   if (dictionary.upperTable() != nullptr) chains_.assign(dictionary.entries().size(), Chain{});
 }
 
 std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
+  // Two levels, so that a large dictionary with few pending entries is not
+  // walked word by word: pendingWords_ marks the words of pending_ that may
+  // hold a bit (a mark may outlive its word's last bit; it is cleared when
+  // the walk finds the word empty).
   std::size_t word = from >> 6;
   if (word >= pending_.size()) return kNone;
   std::uint64_t bits = pending_[word] & (~std::uint64_t{0} << (from & 63));
   while (bits == 0) {
-    if (++word == pending_.size()) return kNone;
+    if (pending_[word] == 0) pendingWords_[word >> 6] &= ~(std::uint64_t{1} << (word & 63));
+    const std::size_t after = word + 1;  // the next marked word after this one
+    if (after >= pending_.size()) return kNone;
+    std::size_t group = after >> 6;
+    std::uint64_t words = pendingWords_[group] & (~std::uint64_t{0} << (after & 63));
+    while (words == 0) {
+      if (++group == pendingWords_.size()) return kNone;
+      words = pendingWords_[group];
+    }
+    word = group * 64 + static_cast<std::size_t>(std::countr_zero(words));
     bits = pending_[word];
   }
   const auto entry = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
@@ -114,6 +128,7 @@ std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
 
 void FastLineConverter::resetLine() {
   std::fill(pending_.begin(), pending_.end(), 0);
+  std::fill(pendingWords_.begin(), pendingWords_.end(), 0);
   forgetOccurrences();
 }
 

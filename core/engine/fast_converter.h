@@ -84,7 +84,10 @@ class FastLineConverter {
   };
 
   // Entries still to apply to the line, as a bit set.
-  void queue(std::uint32_t entry) { pending_[entry >> 6] |= std::uint64_t{1} << (entry & 63); }
+  void queue(std::uint32_t entry) {
+    pending_[entry >> 6] |= std::uint64_t{1} << (entry & 63);
+    pendingWords_[entry >> 12] |= std::uint64_t{1} << ((entry >> 6) & 63);
+  }
   std::uint32_t nextPending(std::uint32_t from);
   void resetLine();
   void forgetOccurrences();
@@ -105,7 +108,8 @@ class FastLineConverter {
   std::size_t reach_;  // longest key length - 1
   KeyAutomaton::Marks marks_;
   std::vector<std::uint64_t> pending_;
-  bool dirty_ = false;  // a conversion failed before it cleaned up
+  std::vector<std::uint64_t> pendingWords_;  // which words of pending_ may be non-zero
+  bool dirty_ = false;                       // a conversion failed before it cleaned up
 
   // Byte-wise mode: each entry's occurrences in the source line, which source
   // bytes were replaced, and the replacements made, by position.

@@ -130,3 +130,29 @@ TEST(FindReplacePositions, CountsCharactersAfreshFromEachRest) {
 
 }  // namespace
 }  // namespace qem
+
+namespace qem {
+namespace {
+
+TEST(FastLine, LargeDictionaryWithFewEntriesThatApply) {
+  // Entries far apart in a dictionary of 10,000, one feeding another across
+  // the bookkeeping's word and group boundaries (64 and 4,096 entries).
+  const auto codePage = MakeCodePage("1252");
+  LineList dictionary;
+  for (int i = 0; i < 10000; ++i) dictionary.push_back("zq" + std::to_string(i) + " - never");
+  dictionary[63] = "a - b";
+  dictionary[64] = "b - c";
+  dictionary[4095] = "c - dd";
+  dictionary[4096] = "dd - e";
+  dictionary[9999] = "e - f";
+  const CompiledDictionary compiled(dictionary, *codePage);
+  const FastDictionary fast(dictionary, *codePage);
+  FastLineConverter converter(fast);
+  for (const std::string line : {"a", "xbx", "c c", "ddd", "zq5000", "nothing"}) {
+    EXPECT_EQ(converter.convert(line, kMemoCapacity), ConvertLine(line, compiled)) << line;
+  }
+  EXPECT_EQ(converter.convert("a", kMemoCapacity), "f");
+}
+
+}  // namespace
+}  // namespace qem
