@@ -261,6 +261,12 @@ int main(int argc, char** argv) {
 
   // Load through the open dialog: its filter with the first entry selected, no
   // read-only box; the file replaces the source pane and is converted at once.
+  // Text put into the source pane from outside is what the next ReConvert converts.
+  SendMessageA(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("^FYI\r\nx"));
+  SendMessageA(reconvert, BM_CLICK, 0, 0);
+  Check(WaitFor([&] { return Text(memo2) == "for your information\r\nx\r\n"; }, 10),
+        "ReConvert takes the source pane as it is now");
+
   SendMessageA(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed by hand"));
   SendMessageA(memo2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed by hand"));
   PostMessageA(GetDlgItem(panel, kIdButton1), BM_CLICK, 0, 0);

@@ -10,7 +10,7 @@ namespace qem::win32 {
 namespace {
 
 // Puts `bytes` into the control and marks it unchanged by the user.
-void SetEditText(HWND edit, std::string_view bytes, std::string& lastSet) {
+void SetEditText(HWND edit, std::string_view bytes, LastSetText& lastSet) {
   std::string copy(bytes);  // the API wants a terminating NUL
   // No painting while a large text goes in; the control is drawn once after.
   SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
@@ -19,12 +19,17 @@ void SetEditText(HWND edit, std::string_view bytes, std::string& lastSet) {
   InvalidateRect(edit, nullptr, TRUE);
   if (!set) throw Error(std::string(kTextExceedsMemoCapacity));
   SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
-  lastSet = std::move(copy);
+  lastSet.bytes = std::move(copy);
+  lastSet.shownLength = GetWindowTextLengthA(edit);
 }
 
-// The text the user sees: the bytes last set, unless the user changed it.
-std::string EditText(HWND edit, const std::string& lastSet) {
-  if (SendMessageA(edit, EM_GETMODIFY, 0, 0) == 0) return lastSet;
+// The text the user sees: the bytes last set, unless the user (or another
+// program, which leaves no modified mark) changed the control since.
+std::string EditText(HWND edit, const LastSetText& lastSet) {
+  if (SendMessageA(edit, EM_GETMODIFY, 0, 0) == 0 &&
+      GetWindowTextLengthA(edit) == lastSet.shownLength) {
+    return lastSet.bytes;
+  }
   return WindowTextA(edit);
 }
 

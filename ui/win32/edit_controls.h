@@ -24,6 +24,13 @@ inline constexpr DWORD kMemoStyle = WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MU
 // navigation instead of typing a tab or closing the window.
 void PrepareMemo(HWND memo);
 
+// The bytes last put into a control, and the length the control showed for
+// them: while the control is unchanged, those bytes are its text.
+struct LastSetText {
+  std::string bytes;
+  int shownLength = 0;
+};
+
 class EditPane final : public TextPane {
  public:
   EditPane() = default;
@@ -38,7 +45,7 @@ class EditPane final : public TextPane {
 
  private:
   HWND edit_ = nullptr;
-  std::string lastSet_;
+  LastSetText lastSet_;
 };
 
 class EditField final : public LineEdit {
@@ -54,7 +61,7 @@ class EditField final : public LineEdit {
 
  private:
   HWND edit_ = nullptr;
-  std::string lastSet_;
+  LastSetText lastSet_;
 };
 
 // The selected text of an EDIT control as bytes in the ANSI code page.
