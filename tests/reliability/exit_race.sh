@@ -30,6 +30,10 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "exit_race: FAILED: $*" >&2
+  local log
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "--- $(basename "$log"):"; head -30 "$log"; } >&2
+  done
   exit 1
 }
 
