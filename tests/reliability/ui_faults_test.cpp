@@ -193,6 +193,58 @@ INSTANTIATE_TEST_SUITE_P(WindowLogic, UiReadInputTest,
                                             ::testing::ValuesIn(ReadInputs())),
                          UiReadCaseName);
 
+// Every hostile input as "dic.txt": FormCreate loads it or shows why not,
+// and the exit writes the list back only when that cannot destroy entries
+// the program could not read.
+class UiDictionaryInputTest : public ::testing::TestWithParam<ReadInput> {};
+
+TEST_P(UiDictionaryInputTest, LoadsOrShowsWhyAndTheExitKeepsWhatItCouldNotRead) {
+  const ReadInput& input = GetParam();
+  if (input.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  ScratchFolder folder;
+  const std::string dic = input.create(folder);
+  const bool existed = Exists(dic);
+  const std::string before = input.unreadable ? Snapshot(folder.path()) : "";
+  ChildLimits limits;
+  limits.unprivileged = input.unprivileged;
+  limits.extraAddressSpace = kRunawayCap;
+  const ChildResult result = RunInChild(
+      [&] {
+        Window window(dic);
+        std::string shown = Joined(window.run(&TForm1::FormCreate));
+        shown += FingerprintLines(*window.form.DicList) + "|";
+        return shown + Joined(window.run(&TForm1::FormDestroy));
+      },
+      limits);
+  ASSERT_EQ(result.exitCode, 0) << result.describe();
+
+  if (!input.unreadable) {
+    const LineList lines = reference::SplitIntoLines(input.bytes());
+    EXPECT_EQ(result.report, "ok:" + FingerprintLines(lines) + "|");
+    EXPECT_EQ(Fingerprint(ReadBytes(dic)), Fingerprint(JoinLines(lines)));
+  } else {
+    EXPECT_EQ(result.report,
+              "ok:" + ErrorBoxText(CannotOpenFileMessage(dic)) + "|" + FingerprintLines({}) + "|");
+    if (existed) {
+      // There but unreadable: left exactly as it was.
+      EXPECT_EQ(Snapshot(folder.path()), before);
+    } else {
+      // Not there at all: the exit writes a new, empty one.
+      EXPECT_EQ(ReadBytes(dic), "");
+    }
+  }
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(result.addedRssKiB(), static_cast<long>(6 * kMemoCapacity / 1024));
+  }
+}
+
+std::string UiDictionaryCaseName(const ::testing::TestParamInfo<ReadInput>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowLogic, UiDictionaryInputTest, ::testing::ValuesIn(ReadInputs()),
+                         UiDictionaryCaseName);
+
 // A pane that runs out of memory when it takes a text.
 class ExhaustedPane : public FakePane {
  protected:
