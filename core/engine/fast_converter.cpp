@@ -45,18 +45,20 @@ FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codeP
     : compiled_(dictionary, codePage),
       upperTable_(BytewiseUpperTable(codePage)),
       automaton_(BuildAutomaton(compiled_.entries(), upperTable_)) {
-  inert_.reserve(entries().size());
+  shapes_.reserve(entries().size());
   for (const auto& entry : entries()) {
     const std::string upper = codePage.upper(entry.replacement);
     const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
       return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
     });
-    inert_.push_back(!upper.empty() && !inKey);
+    shapes_.push_back({static_cast<std::uint32_t>(entry.upperKey.size()),
+                       static_cast<std::uint32_t>(entry.replacement.size()),
+                       !upper.empty() && !inKey});
   }
 }
 
 std::size_t FastDictionary::memoryBytes() const {
-  std::size_t bytes = automaton_.memoryBytes() + inert_.capacity();
+  std::size_t bytes = automaton_.memoryBytes() + sizeof(Shape) * shapes_.capacity();
   for (const auto& entry : entries()) {
     bytes += sizeof(entry) + entry.key.capacity() + entry.upperKey.capacity() +
              entry.replacement.capacity();
@@ -164,7 +166,6 @@ std::string_view FastLineConverter::convert(std::string_view line, std::size_t l
 // the rest goes the general way.
 bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit) {
   const KeyAutomaton& automaton = dictionary_.automaton();
-  const auto& entries = dictionary_.entries();
   // Every occurrence, chained per entry in source order.
   const std::size_t most = kOccurrencesPerByte * line.size() + 64;
   if (occurrences_.size() < most) occurrences_.resize(most);
@@ -201,10 +202,10 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
   size_ = line.size();
   for (std::uint32_t entry = nextPending(0); entry != kNone; entry = nextPending(entry + 1)) {
     if (!takeOccurrences(entry)) continue;
-    const std::size_t keyLength = entries[entry].upperKey.size();
+    const FastDictionary::Shape& shape = dictionary_.shape(entry);
+    const std::size_t keyLength = shape.keyLength;
     const std::size_t count = taken_.size();
-    const std::size_t newSize =
-        size_ - count * keyLength + count * entries[entry].replacement.size();
+    const std::size_t newSize = size_ - count * keyLength + count * shape.replacementLength;
     if (newSize > limit) ThrowCapacity();
     size_ = newSize;
 
@@ -218,7 +219,7 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
     }
     mergedEdits_.insert(mergedEdits_.end(), edit, edits_.end());
     edits_.swap(mergedEdits_);
-    if (dictionary_.inert(entry)) continue;
+    if (shape.inert) continue;
 
     bool cascade = false;
     for (std::size_t i = 0; i < edits_.size(); ++i) {
@@ -242,7 +243,7 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
 // The entry's occurrences as the replace-all takes them: left to right,
 // without overlap, among those no earlier replacement touched.
 bool FastLineConverter::takeOccurrences(std::uint32_t entry) {
-  const std::size_t keyLength = dictionary_.entries()[entry].upperKey.size();
+  const std::size_t keyLength = dictionary_.shape(entry).keyLength;
   taken_.clear();
   std::size_t free = 0;  // the source offset where the last taken occurrence ended
   for (std::uint32_t i = chains_[entry].first; i != kNone; i = occurrences_[i].next) {
@@ -337,7 +338,7 @@ void FastLineConverter::materialize(std::string_view line) {
   for (const Edit& edit : edits_) {
     work_.append(line.substr(kept, edit.start - kept));
     work_.append(entries[edit.entry].replacement);
-    kept = edit.start + entries[edit.entry].upperKey.size();
+    kept = edit.start + dictionary_.shape(edit.entry).keyLength;
   }
   work_.append(line.substr(kept));
 }

@@ -36,14 +36,21 @@ class FastDictionary {
   const std::array<unsigned char, 256>* upperTable() const { return upperTable_; }
   // True when an entry's replacement can never take part in an occurrence of
   // any key: it is not empty and none of its upper-cased bytes is in a key.
-  bool inert(std::uint32_t entry) const { return inert_[entry] != 0; }
+  bool inert(std::uint32_t entry) const { return shapes_[entry].inert; }
+  // The lengths the byte-wise bookkeeping needs, kept small and together.
+  struct Shape {
+    std::uint32_t keyLength;
+    std::uint32_t replacementLength;
+    bool inert;
+  };
+  const Shape& shape(std::uint32_t entry) const { return shapes_[entry]; }
   std::size_t memoryBytes() const;
 
  private:
   CompiledDictionary compiled_;
   const std::array<unsigned char, 256>* upperTable_;
   KeyAutomaton automaton_;
-  std::vector<std::uint8_t> inert_;
+  std::vector<Shape> shapes_;
 };
 
 // Finds where ReplaceAllIgnoreCase replaces `upperKey` in the upper-cased
