@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/textlines.h"
@@ -102,6 +107,47 @@ TEST(CliStandardOutput, AFullDeviceIsAStreamWriteError) {
                                         {}, "/dev/null", "/dev/full");
   EXPECT_EQ(result.exitCode, 1) << result.describe();
   EXPECT_EQ(result.errors, Complaint(kStreamWriteError));
+}
+
+// The command killed at random moments while it writes a large result with
+// -o: the result file is the old one or the new one, whole; the next run
+// that completes leaves nothing beside it.
+TEST(CliInterrupted, SigkillLeavesTheOldOrTheNewResult) {
+  ScratchFolder folder;
+  const std::string input = folder.file("in.qem");
+  WriteBytes(input, JoinLines(BigDictionary(6, 150000)));
+  WriteBytes(folder.file("words.dic"), "key - KEY\r\n");
+  MakeFolder(folder.file("out"));
+  const std::string result = folder.file("out/in.txt");
+  const std::vector<std::string> argv = Command(folder.file("words.dic"), {"-o", result, input});
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunProgram(argv).exitCode, 0);
+  const auto oneRun = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  const std::string converted = ReadBytes(result);
+
+  // Kills within twice a run's time: some before the result is in place,
+  // some after.
+  std::mt19937 random(99);
+  std::uniform_int_distribution<long long> delay(0, 2 * oneRun.count());
+  int old = 0;
+  int fresh = 0;
+  for (int round = 0; round < 40; ++round) {
+    WriteBytes(result, kOldBytes);
+    Program run(argv);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    run.kill(SIGKILL);
+    run.wait();
+    const std::string bytes = ReadBytes(result);
+    ASSERT_TRUE(bytes == kOldBytes || bytes == converted) << "round " << round << ": a mix";
+    ++(bytes == kOldBytes ? old : fresh);
+    ASSERT_EQ(RunProgram(argv).exitCode, 0);
+    ASSERT_EQ(FolderEntries(folder.file("out")), std::vector<std::string>{"in.txt"});
+  }
+  std::cout << "[ kills    ] 40 kills, one run " << oneRun.count() << " us: old result " << old
+            << ", new result " << fresh << "\n";
+  EXPECT_GT(old, 0);
+  EXPECT_GT(fresh, 0);
 }
 
 // The command's output for a file: the pane's lines, each with CR LF.
