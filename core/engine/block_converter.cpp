@@ -1,0 +1,250 @@
+#include "core/engine/block_converter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace qem {
+namespace {
+
+// More occurrences than this per byte and the block goes line by line (the
+// line converter has its own way with such lines).
+constexpr std::size_t kOccurrencesPerByte = 8;
+constexpr std::string_view kBreak = "\r\n";
+
+[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
+
+// Keeps `result` at the bytes written so far, whichever way the block ends.
+class ResultWriter {
+ public:
+  explicit ResultWriter(std::string& result) : result_(result), size_(result.size()) {}
+  ~ResultWriter() { result_.resize(size_); }
+  ResultWriter(const ResultWriter&) = delete;
+  ResultWriter& operator=(const ResultWriter&) = delete;
+
+  std::size_t size() const { return size_; }
+  char* reserve(std::size_t bytes) {
+    if (size_ + bytes > result_.size()) result_.resize(size_ + bytes);
+    return result_.data() + size_;
+  }
+  void advance(char* end) { size_ = static_cast<std::size_t>(end - result_.data()); }
+  void append(std::string_view bytes) {
+    char* out = reserve(bytes.size());
+    std::memcpy(out, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+ private:
+  std::string& result_;
+  std::size_t size_;
+};
+
+}  // namespace
+
+bool BlockConverter::Suits(const FastDictionary& dictionary) {
+  const auto* upper = dictionary.upperTable();
+  const KeyAutomaton& automaton = dictionary.automaton();
+  return upper != nullptr && !automaton.empty() && dictionary.entries().size() <= 0x10000 &&
+         automaton.classOf((*upper)['\r']) == 0 && automaton.classOf((*upper)['\n']) == 0;
+}
+
+BlockConverter::BlockConverter(const FastDictionary& dictionary)
+    : dictionary_(dictionary), counts_(dictionary.entries().size(), 0) {
+  replacements_.reserve(dictionary.entries().size());
+  for (const auto& entry : dictionary.entries()) replacements_.push_back(entry.replacement.data());
+}
+
+double BlockConverter::convert(std::span<const std::string_view> lines,
+                               FastLineConverter& lineConverter, std::string& result,
+                               std::size_t capacity) {
+  if (lines.empty()) return 0;
+  const char* first = lines.front().data();
+  const std::string_view text(
+      first, static_cast<std::size_t>(lines.back().data() + lines.back().size() - first));
+
+  ResultWriter writer(result);
+  auto convertOneByOne = [&](std::size_t from) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      const std::string_view converted = lineConverter.convert(lines[i], capacity);
+      if (writer.size() + converted.size() + kBreak.size() > capacity) ThrowCapacity();
+      writer.append(converted);
+      writer.append(kBreak);
+    }
+  };
+  if (!collectOccurrences(text)) {
+    convertOneByOne(0);
+    return 1;
+  }
+  groupByEntry();
+  lineFlags_.assign(lines.size(), 0);
+  flagged_ = 0;
+  const std::size_t growth = takeOccurrences(lines, text);
+
+  // Every line not converted again stays within text + growth, and so does
+  // the result; past that bound the block goes line by line, with the checks.
+  const std::size_t bound = text.size() + kBreak.size() + growth;
+  if (writer.size() > capacity || capacity - writer.size() < bound) {
+    convertOneByOne(0);
+    return 1;
+  }
+  std::size_t headroom = capacity - writer.size() - bound;
+  char* out = writer.reserve(bound);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (lineFlags_[i] == 0) {
+      const auto begin = static_cast<std::size_t>(line.data() - first);
+      out = writeLine(text, begin, begin + line.size(), out);
+      std::memcpy(out, kBreak.data(), kBreak.size());
+      out += kBreak.size();
+      continue;
+    }
+    writer.advance(out);
+    const std::string_view converted = lineConverter.convert(line, capacity);
+    if (writer.size() + converted.size() + kBreak.size() > capacity) ThrowCapacity();
+    // The bound counted the line at its source length; what it grew beyond
+    // that comes out of the headroom.
+    const std::size_t excess = converted.size() > line.size() ? converted.size() - line.size() : 0;
+    if (excess > headroom) {
+      writer.append(converted);
+      writer.append(kBreak);
+      convertOneByOne(i + 1);
+      return 1;
+    }
+    headroom -= excess;
+    writer.append(converted);
+    writer.append(kBreak);
+    out = writer.reserve(bound - (static_cast<std::size_t>(line.data() - first)));
+  }
+  writer.advance(out);
+  return static_cast<double>(flagged_) / static_cast<double>(lines.size());
+}
+
+// Every occurrence of every key in the block, counted per entry. False when
+// there are too many to list.
+bool BlockConverter::collectOccurrences(std::string_view text) {
+  const std::size_t most = kOccurrencesPerByte * text.size() + 64;
+  if (packed_.size() < most) packed_.resize(most);
+  std::uint32_t* packed = packed_.data();
+  std::uint32_t* counts = counts_.data();
+  std::size_t found = 0;
+  touched_.clear();
+  const bool listed = dictionary_.automaton().scanAll(
+      text,
+      [&](std::uint32_t entry, std::uint32_t start, std::uint32_t) {
+        packed[found++] = entry << 16 | start;
+        if (counts[entry]++ == 0) touched_.push_back(entry);
+      },
+      /*foldedClasses=*/true, most, scanScratch_);
+  if (!listed) {
+    for (const std::uint32_t entry : touched_) counts_[entry] = 0;
+    touched_.clear();
+    return false;
+  }
+  packedCount_ = found;
+  return true;
+}
+
+// A counting sort of the occurrences by entry; within an entry they stay in
+// the order found, which is source order (one key, one length).
+void BlockConverter::groupByEntry() {
+  std::sort(touched_.begin(), touched_.end());
+  groups_.clear();
+  std::uint32_t at = 0;
+  for (const std::uint32_t entry : touched_) {
+    const std::uint32_t count = counts_[entry];
+    groups_.push_back({entry, at, at + count});
+    counts_[entry] = at;
+    at += count;
+  }
+  if (starts_.size() < at) starts_.resize(at);
+  std::uint16_t* starts = starts_.data();
+  std::uint32_t* counts = counts_.data();
+  for (std::size_t k = 0; k < packedCount_; ++k) {
+    const std::uint32_t occurrence = packed_[k];
+    starts[counts[occurrence >> 16]++] = static_cast<std::uint16_t>(occurrence & 0xFFFF);
+  }
+  for (const std::uint32_t entry : touched_) counts_[entry] = 0;
+}
+
+// The entries in dictionary order, each taking its occurrences as the
+// replace-all does: left to right, without overlap, among those no earlier
+// replacement touched. Returns how much the replacements can make a line
+// grow at most, summed over the block.
+std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> lines,
+                                            std::string_view text) {
+  marks_.assign(text.size() + sizeof(std::uint64_t), 0);
+  if (editEntry_.size() < text.size()) editEntry_.resize(text.size());
+  std::uint8_t* marks = marks_.data();
+  lineHint_ = 0;
+  std::size_t growth = 0;
+  for (const Group& group : groups_) {
+    const FastDictionary::Shape& shape = dictionary_.shape(group.entry);
+    const std::uint32_t keyLength = shape.keyLength;
+    // A key of up to eight bytes is checked for replaced bytes in one load.
+    const std::uint64_t keyMask =
+        keyLength >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * keyLength)) - 1;
+    std::uint32_t free = 0;
+    std::size_t taken = 0;
+    for (std::uint32_t k = group.begin; k < group.end; ++k) {
+      const std::uint32_t start = starts_[k];
+      if (start < free) continue;
+      std::uint64_t word;
+      std::memcpy(&word, marks + start, sizeof word);
+      if ((word & keyMask) != 0) continue;
+      if (keyLength > 8 && std::any_of(marks + start + 8, marks + start + keyLength,
+                                       [](auto m) { return m != 0; })) {
+        continue;
+      }
+      std::memset(marks + start, 1, keyLength);
+      marks[start] = 2;
+      editEntry_[start] = static_cast<std::uint16_t>(group.entry);
+      free = start + keyLength;
+      ++taken;
+      if (!shape.inert) flagLineAt(lines, text, start);
+    }
+    if (shape.replacementLength > keyLength) {
+      growth += taken * (shape.replacementLength - keyLength);
+    }
+  }
+  return growth;
+}
+
+// Marks the line holding block offset `offset` to be converted again.
+void BlockConverter::flagLineAt(std::span<const std::string_view> lines, std::string_view text,
+                                std::uint32_t offset) {
+  const char* at = text.data() + offset;
+  // Offsets of one entry come in source order: start from the last line found.
+  if (lineHint_ >= lines.size() || lines[lineHint_].data() > at) lineHint_ = 0;
+  auto after =
+      std::upper_bound(lines.begin() + static_cast<std::ptrdiff_t>(lineHint_), lines.end(), at,
+                       [](const char* p, std::string_view line) { return p < line.data(); });
+  lineHint_ = static_cast<std::size_t>(after - lines.begin()) - 1;
+  if (lineFlags_[lineHint_] == 0) {
+    lineFlags_[lineHint_] = 1;
+    ++flagged_;
+  }
+}
+
+// The converted bytes of block bytes [begin, end): untouched bytes as they
+// are, each replacement where its key began.
+char* BlockConverter::writeLine(std::string_view text, std::size_t begin, std::size_t end,
+                                char* out) const {
+  const std::uint8_t* marks = marks_.data();
+  std::size_t i = begin;
+  while (i < end) {
+    std::size_t run = i;
+    while (run < end && marks[run] == 0) ++run;
+    std::memcpy(out, text.data() + i, run - i);
+    out += run - i;
+    if (run == end) break;
+    const std::uint16_t entry = editEntry_[run];
+    const FastDictionary::Shape& shape = dictionary_.shape(entry);
+    std::memcpy(out, replacements_[entry], shape.replacementLength);
+    out += shape.replacementLength;
+    i = run + shape.keyLength;
+  }
+  return out;
+}
+
+}  // namespace qem

@@ -1,0 +1,76 @@
+#pragma once
+// The byte-wise conversion of many lines at once: the same result as
+// FastLineConverter line by line, with the bookkeeping done once per block of
+// lines instead of once per line.
+//
+// A block is a run of whole pane lines, at most kMaxBlockBytes long, scanned
+// in one go (CR and LF occur in no key, so no occurrence crosses a line
+// break). The occurrences are sorted by entry with a counting sort, each
+// entry takes its untouched ones left to right without overlap, and the lines
+// are written out once. A line where an entry replaced with text that may
+// take part in a key (a possible cascade) is converted again by the line
+// converter; so is a block whose result could come near the capacity.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/fast_converter.h"
+
+namespace qem {
+
+class BlockConverter {
+ public:
+  // Block offsets are kept in 16 bits, entries in the other 16.
+  static constexpr std::size_t kMaxBlockBytes = 0xFFFF;
+
+  // Whether the dictionary can be converted by blocks: a single-byte code
+  // page, no key holding CR or LF, and at most 65,536 entries.
+  static bool Suits(const FastDictionary& dictionary);
+
+  explicit BlockConverter(const FastDictionary& dictionary);
+
+  // Appends the conversion of `lines` (consecutive lines of one pane text,
+  // together at most kMaxBlockBytes long) to `result`, each followed by
+  // CR LF, exactly as converting them one by one with `lineConverter` and
+  // AppendPaneLine would, the capacity stop included. `result` is empty or
+  // ends with CR LF. Returns the share of the lines that had to be
+  // converted again one by one.
+  double convert(std::span<const std::string_view> lines, FastLineConverter& lineConverter,
+                 std::string& result, std::size_t capacity);
+
+ private:
+  struct Group {
+    std::uint32_t entry;
+    std::uint32_t begin;  // in starts_
+    std::uint32_t end;
+  };
+
+  bool collectOccurrences(std::string_view text);
+  void groupByEntry();
+  std::size_t takeOccurrences(std::span<const std::string_view> lines, std::string_view text);
+  void flagLineAt(std::span<const std::string_view> lines, std::string_view text,
+                  std::uint32_t offset);
+  char* writeLine(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
+
+  const FastDictionary& dictionary_;
+  std::vector<const char*> replacements_;  // per entry
+  std::vector<std::uint32_t> counts_;      // per entry; zero between blocks
+  std::vector<std::uint32_t> touched_;     // entries with occurrences in the block
+  std::vector<std::uint32_t> packed_;      // entry << 16 | start, in the order found
+  std::size_t packedCount_ = 0;
+  std::vector<std::uint32_t> scanScratch_;
+  std::vector<std::uint16_t> starts_;  // grouped by entry, each group in source order
+  std::vector<Group> groups_;          // in dictionary order
+  // Per block byte: 0 untouched, 1 replaced, 2 where a replacement starts.
+  std::vector<std::uint8_t> marks_;
+  std::vector<std::uint16_t> editEntry_;  // the entry replacing at a mark of 2
+  std::vector<std::uint8_t> lineFlags_;   // per line: convert it again one by one
+  std::size_t flagged_ = 0;
+  std::size_t lineHint_ = 0;
+};
+
+}  // namespace qem

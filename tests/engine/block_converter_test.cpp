@@ -1,0 +1,117 @@
+#include "core/engine/block_converter.h"
+
+#include <gtest/gtest.h>
+
+#include "core/conversion.h"
+#include "core/engine/pane_conversion.h"
+#include "platform/errors.h"
+#include "random_cases.h"
+
+namespace qem {
+namespace {
+
+struct Outcome {
+  bool stopped = false;
+  std::string text;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <class Convert>
+Outcome Capture(Convert&& convert) {
+  Outcome outcome;
+  try {
+    convert(outcome.text);
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
+    outcome.stopped = true;
+  }
+  return outcome;
+}
+
+Outcome Reference(std::string_view pane, const LineList& dictionary, const CodePage& codePage,
+                  std::size_t capacity) {
+  return Capture([&](std::string& out) {
+    ConvertPaneTextReference(pane, dictionary, codePage, out, capacity);
+  });
+}
+
+Outcome Fast(std::string_view pane, const LineList& dictionary, const CodePage& codePage,
+             std::size_t capacity) {
+  return Capture(
+      [&](std::string& out) { ConvertPaneTextFast(pane, dictionary, codePage, out, capacity); });
+}
+
+// Panes of many lines go through the block conversion in several blocks;
+// cascading lines, lines left alone and capacity stops fall anywhere in them.
+TEST(BlockConversion, SameAsReferenceOnLargePanes) {
+  for (const auto& alphabet : test::Alphabets()) {
+    if (std::string_view(alphabet.codePage) != "1252" &&
+        std::string_view(alphabet.codePage) != "1251") {
+      continue;  // blocks are for single-byte code pages
+    }
+    const auto codePage = MakeCodePage(alphabet.codePage);
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      test::CaseMaker maker(alphabet, seed);
+      LineList dictionary = maker.dictionary(24);
+      if (seed % 2 == 0) {  // mostly keys without breaks, so blocks are used
+        std::erase_if(dictionary, [](const std::string& line) {
+          return line.find_first_of("\r\n") < line.find(" - ");
+        });
+      }
+      const std::string pane = maker.paneText(4000, 14);
+      const Outcome full = Reference(pane, dictionary, *codePage, kMemoCapacity);
+      ASSERT_FALSE(full.stopped);
+      ASSERT_EQ(Fast(pane, dictionary, *codePage, kMemoCapacity), full)
+          << alphabet.codePage << " seed " << seed;
+      // Stops early, late, and right at the end of the result.
+      for (const std::size_t capacity :
+           {full.text.size() / 3, full.text.size() - full.text.size() / 50, full.text.size(),
+            full.text.size() - 1, std::size_t{40}}) {
+        ASSERT_EQ(Fast(pane, dictionary, *codePage, capacity),
+                  Reference(pane, dictionary, *codePage, capacity))
+            << alphabet.codePage << " seed " << seed << " capacity " << capacity;
+      }
+    }
+  }
+}
+
+TEST(BlockConversion, Suits) {
+  const auto ansi = MakeCodePage("1252");
+  const auto dbcs = MakeCodePage("932");
+  struct Case {
+    LineList dictionary;
+    const CodePage* codePage;
+    bool suits;
+  };
+  const Case cases[] = {
+      {{"ab - x"}, ansi.get(), true},
+      {{"ab - x\r\ny"}, ansi.get(), true},  // breaks in replacements are fine
+      {{"a\nb - x"}, ansi.get(), false},
+      {{"a\rb - x"}, ansi.get(), false},
+      {{"ab - x"}, dbcs.get(), false},
+      {{}, ansi.get(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlockConverter::Suits(FastDictionary(c.dictionary, *c.codePage)), c.suits)
+        << (c.dictionary.empty() ? "" : c.dictionary[0]);
+  }
+}
+
+// A line that cascades among lines that do not, growing past what the
+// block reserved for it.
+TEST(BlockConversion, CascadingLineAmongPlainOnes) {
+  const auto codePage = MakeCodePage("1252");
+  const LineList dictionary = {"ab - 1", "x - yyyyyyyyyyyyyyyy", "y - zz"};
+  std::string pane;
+  for (int i = 0; i < 3000; ++i) pane += i % 97 == 0 ? "xxAbx\r\n" : "abAB ab\r\n";
+  const Outcome full = Reference(pane, dictionary, *codePage, kMemoCapacity);
+  EXPECT_EQ(Fast(pane, dictionary, *codePage, kMemoCapacity), full);
+  for (std::size_t capacity = full.text.size() - 200; capacity <= full.text.size(); capacity += 7) {
+    EXPECT_EQ(Fast(pane, dictionary, *codePage, capacity),
+              Reference(pane, dictionary, *codePage, capacity))
+        << capacity;
+  }
+}
+
+}  // namespace
+}  // namespace qem
