@@ -129,17 +129,20 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
   std::uint32_t* counts = counts_.data();
   std::size_t found = 0;
   touched_.clear();
-  const bool listed = dictionary_.automaton().scanAll(
-      text,
+  // Split at a line break near the middle, where the scan starts afresh.
+  std::size_t split = text.find('\n', text.size() / 2);
+  split = split == std::string_view::npos ? text.size() : split + 1;
+  const bool listed = dictionary_.automaton().scanAllSplit(
+      text, split,
       [&](std::uint32_t entry, std::uint32_t start, std::uint32_t) {
         packed[found++] = entry << 16 | start;
-        if (counts[entry]++ == 0) touched_.push_back(entry);
       },
       /*foldedClasses=*/true, most, scanScratch_);
-  if (!listed) {
-    for (const std::uint32_t entry : touched_) counts_[entry] = 0;
-    touched_.clear();
-    return false;
+  if (!listed) return false;
+  // Counted in a loop of its own: it runs faster than inside the scan's.
+  for (std::size_t k = 0; k < found; ++k) {
+    const std::uint32_t entry = packed[k] >> 16;
+    if (counts[entry]++ == 0) touched_.push_back(entry);
   }
   packedCount_ = found;
   return true;

@@ -8,6 +8,7 @@
 // leads back to the start. That keeps the table small for large dictionaries
 // (states x distinct key bytes) while a step stays one table look-up.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,71 @@ class KeyAutomaton {
       ends += state >> 31;
     }
     std::size_t matches = 0;
+    return expandEnds(out, ends, onMatch, matches, maxMatches);
+  }
+
+  // As scanAll, for a text whose byte before `split` is of class 0 (so the
+  // scan starts afresh there): the two parts are stepped through side by
+  // side, which lets the table look-ups of one overlap those of the other.
+  template <class OnMatch>
+  bool scanAllSplit(std::string_view text, std::size_t split, OnMatch&& onMatch, bool foldedClasses,
+                    std::size_t maxMatches, std::vector<std::uint32_t>& scratch) const {
+    const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const std::uint32_t* next = next_.data();
+    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint32_t* outA = scratch.data();
+    std::uint32_t* outB = scratch.data() + 2 * split;
+    const std::size_t lengthA = split, lengthB = text.size() - split;
+    const std::size_t both = std::min(lengthA, lengthB);
+    std::size_t endsA = 0, endsB = 0;
+    std::uint32_t stateA = 0, stateB = 0;
+    for (std::size_t i = 0; i < both; ++i) {
+      stateA = next[(stateA & kOffsetMask) + classes[bytes[i]]];
+      stateB = next[(stateB & kOffsetMask) + classes[bytes[split + i]]];
+      outA[2 * endsA] = static_cast<std::uint32_t>(i + 1);
+      outA[2 * endsA + 1] = stateA;
+      endsA += stateA >> 31;
+      outB[2 * endsB] = static_cast<std::uint32_t>(split + i + 1);
+      outB[2 * endsB + 1] = stateB;
+      endsB += stateB >> 31;
+    }
+    for (std::size_t i = both; i < lengthA; ++i) {
+      stateA = next[(stateA & kOffsetMask) + classes[bytes[i]]];
+      outA[2 * endsA] = static_cast<std::uint32_t>(i + 1);
+      outA[2 * endsA + 1] = stateA;
+      endsA += stateA >> 31;
+    }
+    for (std::size_t i = both; i < lengthB; ++i) {
+      stateB = next[(stateB & kOffsetMask) + classes[bytes[split + i]]];
+      outB[2 * endsB] = static_cast<std::uint32_t>(split + i + 1);
+      outB[2 * endsB + 1] = stateB;
+      endsB += stateB >> 31;
+    }
+    std::size_t matches = 0;
+    return expandEnds(outA, endsA, onMatch, matches, maxMatches) &&
+           expandEnds(outB, endsB, onMatch, matches, maxMatches);
+  }
+
+  bool empty() const { return patternIds_.empty(); }
+
+  // The class of a byte: 0 when it occurs in no pattern.
+  std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
+
+  // A byte mapping (such as a single-byte code page's upper-casing) applied
+  // before the class look-up when scanning with foldedClasses.
+  void setByteFold(const std::array<unsigned char, 256>& fold);
+
+ private:
+  static constexpr std::uint32_t kOutputFlag = 0x80000000u;
+  static constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // The patterns of the pattern-ending states a scan listed as (end, state)
+  // pairs; false once more than maxMatches occurrences were found.
+  template <class OnMatch>
+  bool expandEnds(const std::uint32_t* out, std::size_t ends, OnMatch& onMatch,
+                  std::size_t& matches, std::size_t maxMatches) const {
     for (std::size_t e = 0; e < ends; ++e) {
       const std::uint32_t end = out[2 * e];
       const std::uint32_t s = (out[2 * e + 1] & kOffsetMask) >> rowShift_;
@@ -104,20 +170,6 @@ class KeyAutomaton {
     }
     return true;
   }
-
-  bool empty() const { return patternIds_.empty(); }
-
-  // The class of a byte: 0 when it occurs in no pattern.
-  std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
-
-  // A byte mapping (such as a single-byte code page's upper-casing) applied
-  // before the class look-up when scanning with foldedClasses.
-  void setByteFold(const std::array<unsigned char, 256>& fold);
-
- private:
-  static constexpr std::uint32_t kOutputFlag = 0x80000000u;
-  static constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   template <class OnPattern>
   void report(std::uint32_t offset, Marks& marks, OnPattern& onPattern) const {
