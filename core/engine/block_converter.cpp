@@ -12,6 +12,9 @@ namespace {
 // line converter has its own way with such lines).
 constexpr std::size_t kOccurrencesPerByte = 8;
 constexpr std::string_view kBreak = "\r\n";
+// Output and replacements have this much room behind them for short copies
+// done eight bytes at a time.
+constexpr std::size_t kSlack = 8;
 
 [[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
@@ -51,8 +54,18 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
     : dictionary_(dictionary), counts_(dictionary.entries().size(), 0) {
+  // Every replacement in one arena, with room behind each for an eight-byte
+  // copy of a short one.
+  std::size_t size = 0;
+  for (const auto& entry : dictionary.entries()) size += entry.replacement.size() + kSlack;
+  arena_.assign(size, '\0');
   replacements_.reserve(dictionary.entries().size());
-  for (const auto& entry : dictionary.entries()) replacements_.push_back(entry.replacement.data());
+  std::size_t at = 0;
+  for (const auto& entry : dictionary.entries()) {
+    std::memcpy(arena_.data() + at, entry.replacement.data(), entry.replacement.size());
+    replacements_.push_back(arena_.data() + at);
+    at += entry.replacement.size() + kSlack;
+  }
 }
 
 double BlockConverter::convert(std::span<const std::string_view> lines,
@@ -89,7 +102,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
     return 1;
   }
   std::size_t headroom = capacity - writer.size() - bound;
-  char* out = writer.reserve(bound);
+  char* out = writer.reserve(bound + kSlack);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (lineFlags_[i] == 0) {
@@ -114,7 +127,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
     headroom -= excess;
     writer.append(converted);
     writer.append(kBreak);
-    out = writer.reserve(bound - (static_cast<std::size_t>(line.data() - first)));
+    out = writer.reserve(bound + kSlack - static_cast<std::size_t>(line.data() - first));
   }
   writer.advance(out);
   return static_cast<double>(flagged_) / static_cast<double>(lines.size());
@@ -243,7 +256,11 @@ char* BlockConverter::writeLine(std::string_view text, std::size_t begin, std::s
     if (run == end) break;
     const std::uint16_t entry = editEntry_[run];
     const FastDictionary::Shape& shape = dictionary_.shape(entry);
-    std::memcpy(out, replacements_[entry], shape.replacementLength);
+    if (shape.replacementLength <= kSlack) {
+      std::memcpy(out, replacements_[entry], kSlack);
+    } else {
+      std::memcpy(out, replacements_[entry], shape.replacementLength);
+    }
     out += shape.replacementLength;
     i = run + shape.keyLength;
   }

@@ -57,7 +57,8 @@ class BlockConverter {
   char* writeLine(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
 
   const FastDictionary& dictionary_;
-  std::vector<const char*> replacements_;  // per entry
+  std::string arena_;
+  std::vector<const char*> replacements_;  // per entry, in arena_
   std::vector<std::uint32_t> counts_;      // per entry; zero between blocks
   std::vector<std::uint32_t> touched_;     // entries with occurrences in the block
   std::vector<std::uint32_t> packed_;      // entry << 16 | start, in the order found
