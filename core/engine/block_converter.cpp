@@ -1,6 +1,7 @@
 #include "core/engine/block_converter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -249,9 +250,26 @@ char* BlockConverter::writeLine(std::string_view text, std::size_t begin, std::s
   const std::uint8_t* marks = marks_.data();
   std::size_t i = begin;
   while (i < end) {
+    // Untouched bytes, eight at a time while the line has eight more (the
+    // first marked byte is the lowest one set: a little-endian load).
     std::size_t run = i;
-    while (run < end && marks[run] == 0) ++run;
-    std::memcpy(out, text.data() + i, run - i);
+    char* to = out - i;
+    for (; run + 8 <= end; run += 8) {
+      std::uint64_t marked, bytes;
+      std::memcpy(&marked, marks + run, sizeof marked);
+      std::memcpy(&bytes, text.data() + run, sizeof bytes);
+      std::memcpy(to + run, &bytes, sizeof bytes);
+      if (marked != 0) {
+        run += static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+        break;
+      }
+    }
+    if (run + 8 > end) {
+      while (run < end && marks[run] == 0) {
+        to[run] = text[run];
+        ++run;
+      }
+    }
     out += run - i;
     if (run == end) break;
     const std::uint16_t entry = editEntry_[run];

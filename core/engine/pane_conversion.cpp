@@ -19,7 +19,7 @@ namespace {
 
 // Lines are converted in blocks of about this many bytes: their bookkeeping
 // stays in the faster caches.
-constexpr std::size_t kBlockBytes = std::size_t{32} << 10;
+constexpr std::size_t kBlockBytes = std::size_t{63} << 10;
 // A block where more than this share of lines had to be converted again is
 // followed by this many blocks converted line by line.
 constexpr double kMostRedoneLines = 0.5;
