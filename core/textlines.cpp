@@ -1,6 +1,9 @@
 #include "core/textlines.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -18,20 +21,56 @@ constexpr char kLF = '\n';
 // than its text. Throws "Text exceeds memo capacity" once more than
 // `capacity` bytes came before any NUL.
 std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
-  std::string raw;
+  // Read into chunks and join them once: growing one string as it is read
+  // would copy the text over and over.
   constexpr std::size_t kChunk = std::size_t{1} << 20;
-  for (;;) {
-    const std::size_t old = raw.size();
-    raw.resize(old + kChunk);
-    const std::size_t got = file.read(raw.data() + old, kChunk);
-    raw.resize(old + got);
-    if (got == 0) break;
-    if (std::memchr(raw.data() + old, '\0', got) != nullptr) break;
-    // Breaks only grow when normalised, so raw text over the capacity can
-    // never fit; stop reading before it costs more memory.
-    if (raw.size() > capacity) ThrowCapacity();
+  std::vector<std::unique_ptr<char[]>> chunks;
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0;
+  for (bool more = true; more;) {
+    auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
+    std::size_t filled = 0;
+    while (filled < kChunk) {
+      const std::size_t got = file.read(chunk.get() + filled, kChunk - filled);
+      if (got == 0) {
+        more = false;
+        break;
+      }
+      filled += got;
+      total += got;
+      if (std::memchr(chunk.get() + filled - got, '\0', got) != nullptr) {
+        more = false;
+        break;
+      }
+      // Breaks only grow when normalised, so raw text over the capacity can
+      // never fit; stop reading before it costs more memory.
+      if (total > capacity) ThrowCapacity();
+    }
+    if (filled == 0) break;
+    chunks.push_back(std::move(chunk));
+    sizes.push_back(filled);
+  }
+  std::string raw(total, '\0');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    std::memcpy(raw.data() + at, chunks[i].get(), sizes[i]);
+    at += sizes[i];
   }
   return raw;
+}
+
+// True when every CR in `bytes` is followed by LF and every LF follows a CR:
+// then normalising changes nothing (for code pages where CR and LF are
+// always breaks).
+bool BreaksAlreadyNormal(std::string_view bytes) {
+  std::size_t lineFeeds = 0;
+  for (const char* at = bytes.data(); const char* end = bytes.data() + bytes.size(); ++at) {
+    at = static_cast<const char*>(std::memchr(at, kLF, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    if (at == bytes.data() || at[-1] != kCR) return false;
+    ++lineFeeds;
+  }
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), kCR)) == lineFeeds;
 }
 
 }  // namespace
@@ -109,7 +148,16 @@ std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
 std::string ReadPaneText(const std::string& fileName, const CodePage& codePage,
                          std::size_t capacity) {
   InputFile file(fileName);
-  return NormalisePaneText(ReadUpToFirstNul(file, capacity), codePage, capacity);
+  std::string raw = ReadUpToFirstNul(file, capacity);
+  // Most files already break their lines with CR LF: keep the bytes read
+  // rather than copy them.
+  const std::size_t nul = raw.find('\0');
+  if (nul != std::string::npos) raw.resize(nul);
+  if (codePage.kind() != CodePage::Kind::DoubleByte && raw.size() <= capacity &&
+      BreaksAlreadyNormal(raw)) {
+    return raw;
+  }
+  return NormalisePaneText(raw, codePage, capacity);
 }
 
 std::vector<std::string_view> PaneLines(std::string_view paneText) {

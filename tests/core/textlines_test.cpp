@@ -1,5 +1,6 @@
 #include "core/textlines.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "test_support.h"
 
@@ -153,6 +154,32 @@ TEST(PaneText, FileReadStopsAtTheCapacity) {
   // Text after a NUL does not count against the capacity.
   WriteBytes(name, std::string("a\nb") + std::string(1, '\0') + std::string(3 << 20, 'x'));
   EXPECT_EQ(ReadPaneText(name, cp, 1 << 20), "a\r\nb");
+}
+
+TEST(PaneText, FileReadIsTheNormalisedFileText) {
+  ScratchFolder folder;
+  const auto ansi = MakeCodePage("1252");
+  const std::string name = folder.file("read.qem");
+  const std::string mega(std::size_t{1} << 20, 'x');
+  // Already normal, lone breaks, a CR LF and a NUL across the read chunks.
+  const std::string samples[] = {
+      "",
+      "a\r\nb\r\n",
+      "a\nb",
+      "a\rb\r\n",
+      "\n\r\n\r",
+      "a\r\n\nb",
+      mega + "\r\n" + mega,
+      mega.substr(1) + "\r\n" + mega,
+      mega + "a\r\nb" + std::string(1, '\0') + "c\nd",
+  };
+  for (const std::string& bytes : samples) {
+    WriteBytes(name, bytes);
+    EXPECT_EQ(ReadPaneText(name, *ansi), NormalisePaneText(bytes, *ansi)) << bytes.size();
+  }
+  WriteBytes(name, "ab\r\n");
+  EXPECT_EQ(ReadPaneText(name, *ansi, 4), "ab\r\n");
+  EXPECT_THROW(ReadPaneText(name, *ansi, 3), Error);
 }
 
 TEST(PaneText, MissingFileCannotOpen) {
