@@ -50,7 +50,8 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
   const auto* upper = dictionary.upperTable();
   const KeyAutomaton& automaton = dictionary.automaton();
   return upper != nullptr && !automaton.empty() && dictionary.entries().size() <= 0x10000 &&
-         automaton.classOf((*upper)['\r']) == 0 && automaton.classOf((*upper)['\n']) == 0;
+         automaton.canPack() && automaton.classOf((*upper)['\r']) == 0 &&
+         automaton.classOf((*upper)['\n']) == 0;
 }
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
@@ -137,23 +138,22 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
 // Every occurrence of every key in the block, counted per entry. False when
 // there are too many to list.
 bool BlockConverter::collectOccurrences(std::string_view text) {
+  const KeyAutomaton& automaton = dictionary_.automaton();
   const std::size_t most = kOccurrencesPerByte * text.size() + 64;
-  if (packed_.size() < most) packed_.resize(most);
-  std::uint32_t* packed = packed_.data();
-  std::uint32_t* counts = counts_.data();
-  std::size_t found = 0;
-  touched_.clear();
+  if (packed_.size() < most + KeyAutomaton::kPackedSlack) {
+    packed_.resize(most + KeyAutomaton::kPackedSlack);
+  }
   // Split at a line break near the middle, where the scan starts afresh.
   std::size_t split = text.find('\n', text.size() / 2);
   split = split == std::string_view::npos ? text.size() : split + 1;
-  const bool listed = dictionary_.automaton().scanAllSplit(
-      text, split,
-      [&](std::uint32_t entry, std::uint32_t start, std::uint32_t) {
-        packed[found++] = entry << 16 | start;
-      },
-      /*foldedClasses=*/true, most, scanScratch_);
-  if (!listed) return false;
+  const std::size_t found = automaton.expandPacked(
+      automaton.listEndsSplit(text, split, /*foldedClasses=*/true, scanScratch_), packed_.data(),
+      most);
+  if (found == std::string_view::npos) return false;
   // Counted in a loop of its own: it runs faster than inside the scan's.
+  const std::uint32_t* packed = packed_.data();
+  std::uint32_t* counts = counts_.data();
+  touched_.clear();
   for (std::size_t k = 0; k < found; ++k) {
     const std::uint32_t entry = packed[k] >> 16;
     if (counts[entry]++ == 0) touched_.push_back(entry);

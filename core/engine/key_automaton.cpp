@@ -110,6 +110,13 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
       }
     }
     flatStart_[stateCount_] = static_cast<std::uint32_t>(flatOutputs_.size());
+    if (patterns.size() <= 0x10000) {
+      packedOutputs_.reserve(flatOutputs_.size() + kPackedSlack);
+      for (const Output& output : flatOutputs_) {
+        packedOutputs_.push_back((output.id << 16) - output.length);
+      }
+      packedOutputs_.resize(flatOutputs_.size() + kPackedSlack, 0);
+    }
   }
 
   // Row offsets with the output flag, the form the scan uses.
@@ -135,7 +142,8 @@ std::size_t KeyAutomaton::memoryBytes() const {
   return sizeof(*this) +
          sizeof(std::uint32_t) *
              (next_.capacity() + outputLink_.capacity() + firstPattern_.capacity() +
-              patternIds_.capacity() + depth_.capacity() + flatStart_.capacity()) +
+              patternIds_.capacity() + depth_.capacity() + flatStart_.capacity() +
+              packedOutputs_.capacity()) +
          sizeof(Output) * flatOutputs_.capacity();
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qem {
@@ -87,12 +88,21 @@ class KeyAutomaton {
     return expandEnds(out, ends, onMatch, matches, maxMatches);
   }
 
-  // As scanAll, for a text whose byte before `split` is of class 0 (so the
-  // scan starts afresh there): the two parts are stepped through side by
-  // side, which lets the table look-ups of one overlap those of the other.
-  template <class OnMatch>
-  bool scanAllSplit(std::string_view text, std::size_t split, OnMatch&& onMatch, bool foldedClasses,
-                    std::size_t maxMatches, std::vector<std::uint32_t>& scratch) const {
+  // The pattern-ending states a scan went through, as (end, state) pairs in
+  // two runs (see listEndsSplit).
+  struct ListedEnds {
+    const std::uint32_t* first;
+    std::size_t firstCount;
+    const std::uint32_t* second;
+    std::size_t secondCount;
+  };
+
+  // The first half of scanAll, for a text whose byte before `split` is of
+  // class 0 (so the scan starts afresh there): the two parts are stepped
+  // through side by side, which lets the table look-ups of one overlap those
+  // of the other. The pairs live in `scratch`.
+  ListedEnds listEndsSplit(std::string_view text, std::size_t split, bool foldedClasses,
+                           std::vector<std::uint32_t>& scratch) const {
     const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
     const std::uint32_t* next = next_.data();
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
@@ -125,9 +135,42 @@ class KeyAutomaton {
       outB[2 * endsB + 1] = stateB;
       endsB += stateB >> 31;
     }
-    std::size_t matches = 0;
-    return expandEnds(outA, endsA, onMatch, matches, maxMatches) &&
-           expandEnds(outB, endsB, onMatch, matches, maxMatches);
+    return {outA, endsA, outB, endsB};
+  }
+
+  // Whether expandPacked can be used: at most 65,536 patterns, output chains
+  // laid out flat.
+  bool canPack() const { return !packedOutputs_.empty(); }
+  // Room expandPacked needs in `out` beyond maxMatches.
+  static constexpr std::size_t kPackedSlack = 4;
+
+  // Every occurrence the listed ends of a text under 64 KB hold, as
+  // id << 16 | start, in the order of their ends, into `out`. Returns how
+  // many, or npos (having stopped) past maxMatches.
+  std::size_t expandPacked(const ListedEnds& ends, std::uint32_t* out,
+                           std::size_t maxMatches) const {
+    std::size_t found = 0;
+    const std::uint32_t* packed = packedOutputs_.data();
+    for (const auto& [pairs, count] :
+         {std::pair{ends.first, ends.firstCount}, std::pair{ends.second, ends.secondCount}}) {
+      for (std::size_t e = 0; e < count; ++e) {
+        const std::uint32_t end = pairs[2 * e];
+        const std::uint32_t s = (pairs[2 * e + 1] & kOffsetMask) >> rowShift_;
+        const std::uint32_t first = flatStart_[s];
+        const std::size_t n = flatStart_[s + 1] - first;
+        if (found + n > maxMatches) return std::string_view::npos;
+        // Most states end one to four keys: copied without a loop.
+        const std::uint32_t* from = packed + first;
+        std::uint32_t* to = out + found;
+        to[0] = from[0] + end;
+        to[1] = from[1] + end;
+        to[2] = from[2] + end;
+        to[3] = from[3] + end;
+        for (std::size_t j = 4; j < n; ++j) to[j] = from[j] + end;
+        found += n;
+      }
+    }
+    return found;
   }
 
   bool empty() const { return patternIds_.empty(); }
@@ -206,6 +249,9 @@ class KeyAutomaton {
   };
   std::vector<std::uint32_t> flatStart_;
   std::vector<Output> flatOutputs_;
+  // The same, each as (id << 16) - length, so adding an end gives
+  // id << 16 | start; kPackedSlack more at the end.
+  std::vector<std::uint32_t> packedOutputs_;
 };
 
 }  // namespace qem
