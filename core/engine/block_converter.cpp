@@ -201,24 +201,41 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
     // A key of up to eight bytes is checked for replaced bytes in one load.
     const std::uint64_t keyMask =
         keyLength >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * keyLength)) - 1;
-    std::uint32_t free = 0;
+    // An occurrence overlapping the entry's own last replacement has a
+    // replaced byte too, so one test covers both rules.
     std::size_t taken = 0;
-    for (std::uint32_t k = group.begin; k < group.end; ++k) {
-      const std::uint32_t start = starts_[k];
-      if (start < free) continue;
-      std::uint64_t word;
-      std::memcpy(&word, marks + start, sizeof word);
-      if ((word & keyMask) != 0) continue;
-      if (keyLength > 8 && std::any_of(marks + start + 8, marks + start + keyLength,
-                                       [](auto m) { return m != 0; })) {
-        continue;
+    if (keyLength <= 8 && shape.inert) {
+      // Without branches, which the test would mispredict: the marks are
+      // written back unchanged when the occurrence is not taken.
+      const std::uint64_t fill = (std::uint64_t{0x0101010101010101} & keyMask) + 1;
+      const auto entry = static_cast<std::uint16_t>(group.entry);
+      for (std::uint32_t k = group.begin; k < group.end; ++k) {
+        const std::uint32_t start = starts_[k];
+        std::uint64_t word;
+        std::memcpy(&word, marks + start, sizeof word);
+        const std::uint64_t take = (word & keyMask) == 0 ? 1 : 0;
+        word |= fill & (0 - take);
+        std::memcpy(marks + start, &word, sizeof word);
+        std::uint16_t& slot = editEntry_[start];
+        slot = take != 0 ? entry : slot;
+        taken += take;
       }
-      std::memset(marks + start, 1, keyLength);
-      marks[start] = 2;
-      editEntry_[start] = static_cast<std::uint16_t>(group.entry);
-      free = start + keyLength;
-      ++taken;
-      if (!shape.inert) flagLineAt(lines, text, start);
+    } else {
+      for (std::uint32_t k = group.begin; k < group.end; ++k) {
+        const std::uint32_t start = starts_[k];
+        std::uint64_t word;
+        std::memcpy(&word, marks + start, sizeof word);
+        if ((word & keyMask) != 0) continue;
+        if (keyLength > 8 && std::any_of(marks + start + 8, marks + start + keyLength,
+                                         [](auto m) { return m != 0; })) {
+          continue;
+        }
+        std::memset(marks + start, 1, keyLength);
+        marks[start] = 2;
+        editEntry_[start] = static_cast<std::uint16_t>(group.entry);
+        ++taken;
+        if (!shape.inert) flagLineAt(lines, text, start);
+      }
     }
     if (shape.replacementLength > keyLength) {
       growth += taken * (shape.replacementLength - keyLength);
