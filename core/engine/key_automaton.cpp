@@ -33,26 +33,42 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
   classCount_ = classes;
   std::copy(std::begin(byteClass_), std::end(byteClass_), std::begin(foldedClass_));
 
-  // The trie, as state numbers; kNone marks a missing child.
-  const std::size_t width = classCount_;
-  std::vector<std::uint32_t> delta(width, kNone);
+  // The trie, as state numbers; kNone marks a missing child. Rows are padded
+  // to a power of two from the start, so the table becomes the scan's in
+  // place (the padding classes never occur).
+  while ((std::size_t{1} << rowShift_) < classCount_) ++rowShift_;
+  const std::size_t width = std::size_t{1} << rowShift_;
+  std::size_t totalLength = 0;
+  for (const std::string_view pattern : patterns) totalLength += pattern.size();
+  std::vector<std::uint32_t> delta;
+  delta.reserve((totalLength + 1) * width);
+  delta.assign(width, kNone);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // (state, pattern id)
-  for (std::size_t id = 0; id < patterns.size(); ++id) {
-    if (patterns[id].empty()) continue;
-    std::uint32_t state = 0;
-    for (const char c : patterns[id]) {
-      std::uint32_t& child = delta[state * width + byteClass_[static_cast<unsigned char>(c)]];
-      if (child == kNone) {
+  // Built level by level, all patterns' first bytes, then their second ones
+  // and so on: states are then numbered by depth, and the shallow states, which
+  // a scan visits most, lie together in the table.
+  std::vector<std::uint32_t> reached(patterns.size(), 0);
+  for (std::size_t depth = 0; depth < longestPattern_; ++depth) {
+    for (std::size_t id = 0; id < patterns.size(); ++id) {
+      const std::string_view pattern = patterns[id];
+      if (depth >= pattern.size()) continue;
+      const std::size_t slot =
+          reached[id] * width + byteClass_[static_cast<unsigned char>(pattern[depth])];
+      if (delta[slot] == kNone) {
         if (stateCount_ >= kOffsetMask / width) {
           throw std::length_error("dictionary too large for the key automaton");
         }
-        child = static_cast<std::uint32_t>(stateCount_++);
+        delta[slot] = static_cast<std::uint32_t>(stateCount_++);
         delta.resize(stateCount_ * width, kNone);
       }
-      state = delta[state * width + byteClass_[static_cast<unsigned char>(c)]];
+      reached[id] = delta[slot];
+      if (depth + 1 == pattern.size())
+        ends.emplace_back(reached[id], static_cast<std::uint32_t>(id));
     }
-    ends.emplace_back(state, static_cast<std::uint32_t>(id));
   }
+  // By pattern id, as the patterns of a state are listed.
+  std::sort(ends.begin(), ends.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
 
   // Patterns by state, ids ascending within a state.
   firstPattern_.assign(stateCount_ + 1, 0);
@@ -120,18 +136,15 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
   }
 
   // Row offsets with the output flag, the form the scan uses.
-  while ((std::size_t{1} << rowShift_) < width) ++rowShift_;
   if ((stateCount_ << rowShift_) > kOffsetMask) {
     throw std::length_error("dictionary too large for the key automaton");
   }
-  next_.assign(stateCount_ << rowShift_, 0);
-  for (std::size_t s = 0; s < stateCount_; ++s) {
-    for (std::size_t c = 0; c < width; ++c) {
-      const std::uint32_t t = delta[s * width + c];
-      const bool output = endsPattern(t) || outputLink_[t] != kNone;
-      next_[(s << rowShift_) + c] = (t << rowShift_) | (output ? kOutputFlag : 0u);
-    }
+  std::vector<bool> output(stateCount_);
+  for (std::size_t t = 0; t < stateCount_; ++t) {
+    output[t] = endsPattern(static_cast<std::uint32_t>(t)) || outputLink_[t] != kNone;
   }
+  for (std::uint32_t& t : delta) t = (t << rowShift_) | (output[t] ? kOutputFlag : 0u);
+  next_ = std::move(delta);
 }
 
 void KeyAutomaton::setByteFold(const std::array<unsigned char, 256>& fold) {
