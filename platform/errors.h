@@ -20,6 +20,8 @@ std::string CannotCreateFileMessage(std::string_view fileName);  // "Cannot crea
 inline constexpr std::string_view kStreamWriteError = "Stream write error";
 inline constexpr std::string_view kStreamReadError = "Stream read error";
 inline constexpr std::string_view kTextExceedsMemoCapacity = "Text exceeds memo capacity";
+// Shown when the memory for an operation cannot be had (std::bad_alloc).
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
 
 // The text an error box shows for a message: a "." is appended when the
 // message is not empty and its last byte is above '.' (46).

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace qem {
 
 class ErrorDisplay {
@@ -17,7 +19,7 @@ class ErrorDisplay {
 };
 
 // The text an error box shows for the message of an out-of-memory failure.
-inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
+inline constexpr std::string_view kOutOfMemoryMessage = kOutOfMemory;
 
 // Runs `handler`. A qem::Error, std::bad_alloc or other std::exception that
 // leaves it is shown as ErrorBoxText(message) and then dropped; anything

@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -92,6 +93,9 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     for (const std::string& input : options.inputs) {
       Deliver(options, input, ConvertInput(input, dictionary, *codePage, options.jobs));
     }
+  } catch (const std::bad_alloc&) {
+    err << kProgramName << ": " << ErrorBoxText(kOutOfMemory) << "\n";
+    return kExitFailure;
   } catch (const std::exception& failure) {
     err << kProgramName << ": " << ErrorBoxText(failure.what()) << "\n";
     return kExitFailure;

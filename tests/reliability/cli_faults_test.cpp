@@ -269,6 +269,8 @@ TEST(CliOutOfMemory, IsReportedLikeAnyOtherFailure) {
   EXPECT_EQ(result.exitCode, 1) << result.describe();
   EXPECT_TRUE(result.errors.starts_with("qem2txt-cli: ")) << result.errors;
   EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+  // The window shows the same text for the same failure.
+  EXPECT_EQ(result.errors, "qem2txt-cli: Out of memory.\n");
   EXPECT_FALSE(Exists(folder.file("out.txt")));
 }
 
