@@ -1,5 +1,6 @@
 // Micro benchmarks of the engine's pieces: building the key automaton,
-// scanning with it, converting lines and whole panes.
+// scanning with it, converting lines and whole panes (by blocks and line by
+// line).
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,26 @@ void ConvertPane(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ConvertPane)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same pane converted line by line, without the block mode: what the
+// blocks save.
+void ConvertPaneLineByLine(benchmark::State& state) {
+  const auto codePage = MakeCodePage("1252");
+  const LineList dictionary = Dictionary(static_cast<std::size_t>(state.range(0)), 4);
+  const std::string text = Text(1 << 20);
+  const FastDictionary fast(dictionary, *codePage);
+  FastLineConverter converter(fast);
+  const std::vector<std::string_view> lines = PaneLines(text);
+  for (auto _ : state) {
+    std::string result;
+    result.reserve(text.size());
+    for (const std::string_view line : lines)
+      AppendPaneLine(result, converter.convert(line, kMemoCapacity));
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(ConvertPaneLineByLine)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void ConvertPaneParallel(benchmark::State& state) {
   const auto codePage = MakeCodePage("1252");
