@@ -218,7 +218,7 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
         std::memcpy(marks + start, &word, sizeof word);
         std::uint16_t& slot = editEntry_[start];
         slot = take != 0 ? entry : slot;
-        taken += take;
+        taken += static_cast<std::size_t>(take);
       }
     } else {
       for (std::uint32_t k = group.begin; k < group.end; ++k) {
