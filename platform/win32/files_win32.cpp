@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -86,6 +87,43 @@ bool IsNonDiskTarget(const std::string& fileName) {
   return probe.valid() && GetFileType(probe.get()) != FILE_TYPE_DISK;
 }
 
+// True while the process `pid` runs. A process we may not look at counts as
+// running: only one that is certainly gone gives up its files.
+bool ProcessIsRunning(DWORD pid) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+// The writer's process id in a temporary name "~qem<pid>-<n>.tmp", or 0.
+DWORD WriterOfTemporary(const std::string& name) {
+  constexpr std::string_view kPrefix = "~qem";
+  if (!name.starts_with(kPrefix) || !name.ends_with(".tmp")) return 0;
+  DWORD pid = 0;
+  std::size_t i = kPrefix.size();
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    pid = pid * 10 + static_cast<DWORD>(name[i] - '0');
+  }
+  return (i > kPrefix.size() && i < name.size() && name[i] == '-') ? pid : 0;
+}
+
+// Removes the temporary files that saves killed before their rename left
+// beside `fileName`. Those of running writers, this one included, stay.
+void RemoveLeftoverTemporaries(const std::string& fileName) {
+  const std::string folder = FolderOf(fileName);
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + "~qem*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const DWORD pid = WriterOfTemporary(found.cFileName);
+    if (pid == 0 || pid == GetCurrentProcessId() || ProcessIsRunning(pid)) continue;
+    DeleteFileA((folder + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 struct InputFile::Handle {
@@ -152,6 +190,7 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
     DeleteFileA(tempName.c_str());
     throw Error(CannotCreateFileMessage(fileName));
   }
+  RemoveLeftoverTemporaries(fileName);
 }
 
 }  // namespace qem

@@ -91,6 +91,20 @@ TEST_F(FilesWin32Test, ReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(listing(), "out.txt;");
 }
 
+TEST_F(FilesWin32Test, ASuccessfulSaveRemovesTheTemporaryFilesOfKilledSaves) {
+  // No process has an id this large; its file is a killed save's.
+  WriteWholeFile(path("~qem4294967288-3.tmp"), "half a dictionary");
+  const std::string running = "~qem" + std::to_string(GetCurrentProcessId()) + "-999.tmp";
+  WriteWholeFile(path(running.c_str()), "a save in flight");
+  WriteWholeFile(path("~qemnotes.tmp"), "not ours");
+  WriteWholeFile(path("dic.txt"), "new\r\n");
+  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "new\r\n");
+  const std::string names = listing();
+  EXPECT_EQ(names.find("~qem4294967288-3.tmp"), std::string::npos) << names;
+  EXPECT_NE(names.find(running), std::string::npos) << names;
+  EXPECT_NE(names.find("~qemnotes.tmp"), std::string::npos) << names;
+}
+
 TEST_F(FilesWin32Test, AFileInUseIsNotReplacedAndKeepsItsBytes) {
   WriteWholeFile(path("dic.txt"), "old\r\n");
   const HANDLE holder = Open(path("dic.txt"), GENERIC_READ, FILE_SHARE_READ);
