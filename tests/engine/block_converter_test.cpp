@@ -4,29 +4,12 @@
 
 #include "core/conversion.h"
 #include "core/engine/pane_conversion.h"
+#include "outcome.h"
 #include "platform/errors.h"
 #include "random_cases.h"
 
 namespace qem {
 namespace {
-
-struct Outcome {
-  bool stopped = false;
-  std::string text;
-  bool operator==(const Outcome&) const = default;
-};
-
-template <class Convert>
-Outcome Capture(Convert&& convert) {
-  Outcome outcome;
-  try {
-    convert(outcome.text);
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
-    outcome.stopped = true;
-  }
-  return outcome;
-}
 
 Outcome Reference(std::string_view pane, const LineList& dictionary, const CodePage& codePage,
                   std::size_t capacity) {

@@ -9,33 +9,12 @@
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/pane_conversion.h"
+#include "outcome.h"
 #include "platform/errors.h"
 #include "random_cases.h"
 
 namespace qem {
 namespace {
-
-struct Outcome {
-  bool stopped = false;
-  std::string text;
-  bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  return out << (outcome.stopped ? "[stopped] " : "") << testing::PrintToString(outcome.text);
-}
-
-template <class Convert>
-Outcome Capture(Convert&& convert) {
-  Outcome outcome;
-  try {
-    convert(outcome.text);
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), kTextExceedsMemoCapacity);
-    outcome.stopped = true;
-  }
-  return outcome;
-}
 
 std::string Describe(const LineList& dictionary, const std::string& text) {
   std::string out = "dictionary:";

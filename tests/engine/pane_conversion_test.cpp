@@ -3,16 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/conversion.h"
+#include "outcome.h"
 #include "platform/errors.h"
 
 namespace qem {
 namespace {
-
-struct Outcome {
-  bool stopped = false;
-  std::string text;
-  bool operator==(const Outcome&) const = default;
-};
 
 Outcome Parallel(std::string_view text, const LineList& dictionary, std::size_t capacity,
                  unsigned threads, std::size_t chunkBytes = 0) {
@@ -20,14 +15,9 @@ Outcome Parallel(std::string_view text, const LineList& dictionary, std::size_t 
   ParallelConversionOptions options;
   options.threads = threads;
   options.chunkBytes = chunkBytes;
-  Outcome outcome;
-  try {
-    ConvertPaneTextParallel(text, dictionary, *codePage, outcome.text, capacity, options);
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
-    outcome.stopped = true;
-  }
-  return outcome;
+  return Capture([&](std::string& result) {
+    ConvertPaneTextParallel(text, dictionary, *codePage, result, capacity, options);
+  });
 }
 
 Outcome Reference(std::string_view text, const LineList& dictionary, std::size_t capacity) {
