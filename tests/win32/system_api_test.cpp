@@ -10,7 +10,6 @@
 #include "platform/codepage.h"
 #include "platform/program.h"
 #include "ui/win32/common_dialogs.h"
-#include "ui/win32/splitter.h"
 
 namespace qem {
 namespace {
@@ -65,23 +64,6 @@ TEST(ProgramOnWindows, NamesComeFromTheModule) {
   EXPECT_EQ(ProgramFileName(), module);
   const std::string name = ProgramFileName();
   EXPECT_EQ(DefaultDictionaryFileName(), name.substr(0, name.find_last_of("\\:") + 1) + "dic.txt");
-}
-
-struct SnapCase {
-  int requested, maxWidth, expected;
-};
-
-TEST(SplitterRule, KeepsThirtyPixelsAndClosesNarrowPanes) {
-  const SnapCase cases[] = {
-      {425, 841, 425},  // as designed
-      {900, 841, 841},  // Memo2 keeps 30 pixels
-      {31, 841, 31},   {30, 841, 0}, {5, 841, 0},
-      {0, 841, 0},     {20, 10, 0},  // a window too narrow for both: Memo1 closes
-  };
-  for (const SnapCase& c : cases) {
-    EXPECT_EQ(win32::Splitter::SnappedWidth(c.requested, c.maxWidth, 30), c.expected)
-        << c.requested << " within " << c.maxWidth;
-  }
 }
 
 TEST(CommonDialogFilter, PairsEndWithNulsAndADoubleNul) {

@@ -10,6 +10,7 @@
 #include "ui/error_display.h"
 #include "ui/qt/entry_dialog_window.h"
 #include "ui/qt/window_font.h"
+#include "ui/splitter_rule.h"
 
 namespace qem::qt {
 namespace {
@@ -20,7 +21,6 @@ constexpr int kClientHeight = 601;
 constexpr int kPanelHeight = 41;
 constexpr int kMemo1Width = 425;
 constexpr int kSplitterWidth = 3;
-constexpr int kSplitterMinSize = 30;
 // Button2 keeps this distance from the right edge.
 constexpr int kButton2RightGap = kClientWidth - 789;
 
@@ -36,9 +36,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 QList<int> MainWindow::SnappedSplitterSizes(int memo1Width, int total) {
-  int left = std::min(memo1Width, total - kSplitterMinSize);
-  if (left <= kSplitterMinSize) left = 0;
-  left = std::max(left, 0);
+  const int left = SnappedMemo1Width(memo1Width, total - kMinPaneWidth);
   return {left, total - left};
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "ui/splitter_rule.h"
+
 namespace qem::win32 {
 
 struct Box {
@@ -15,8 +17,7 @@ inline constexpr Box kForm1Box{100, 77, 882, 628};
 inline constexpr int kPanelHeight = 41;
 inline constexpr int kMemo1InitialWidth = 425;
 inline constexpr int kSplitterWidth = 3;
-// Memo2 keeps at least this width; Memo1 at or below it closes.
-inline constexpr int kSplitterMinSize = 30;
+inline constexpr int kSplitterMinSize = kMinPaneWidth;
 // Button2 keeps its distance from the panel's right edge (874 - 789).
 inline constexpr int kButton2RightGap = 85;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/splitter_rule.h"
 #include "ui/win32/common_dialogs.h"
 #include "ui/win32/layout.h"
 #include "ui/win32/window_support.h"
@@ -47,11 +48,6 @@ HWND Splitter::create(HWND parent, int id) {
                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                           GetModuleHandleA(nullptr), this);
   return hwnd_;
-}
-
-int Splitter::SnappedWidth(int requested, int maxWidth, int minSize) {
-  const int width = std::min(requested, maxWidth);
-  return width <= minSize ? 0 : width;
 }
 
 //
@@ -115,7 +111,7 @@ void Splitter::OnLButtonUp() {
   dragging_ = false;
   invertLine(lineLeft_);
   ReleaseCapture();
-  applyWidth_(SnappedWidth(lineLeft_, maxWidth_(), kSplitterMinSize));
+  applyWidth_(SnappedMemo1Width(lineLeft_, maxWidth_()));
 }
 
 //

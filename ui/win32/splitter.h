@@ -18,10 +18,6 @@ class Splitter {
   static void RegisterWindowClass(HINSTANCE instance);
   HWND create(HWND parent, int id);
 
-  // The rule for the left pane's width on release: at most `maxWidth`, and
-  // closed entirely at `minSize` or less.
-  static int SnappedWidth(int requested, int maxWidth, int minSize);
-
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnLButtonDown(int x);
