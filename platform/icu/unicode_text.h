@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace qem::icu_detail {
 
 // A byte that is not (part of) a character of the code page is shown as the
@@ -21,13 +23,9 @@ inline constexpr UChar32 kRawByteDisplayBase = 0xF0000;
 // well-formed text contains them, so they equal nothing but the same byte.
 inline constexpr UChar kRawByteCompareBase = 0xDC00;
 
-// The code point of the well-formed UTF-8 sequence at text[pos] (shortest
-// form, no surrogates, at most U+10FFFF) and its length; -1 and length 1 for
-// any other byte.
-UChar32 DecodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);
-
-void AppendUtf8(std::string& out, UChar32 codePoint);
-std::size_t Utf8Length(UChar32 codePoint);
+using qem::AppendUtf8;
+using qem::DecodeUtf8;
+using qem::Utf8Length;
 
 // "tr" and "az" have their own dotted and dotless i.
 bool IsTurkic(std::string_view language);

@@ -1,42 +1,13 @@
 #include "platform/win32/wide_text.h"
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace qem {
 namespace {
 
 // Plane 15 is private use, and no supported code page maps anything there.
-constexpr char32_t kRawByteBase = 0xF0000;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  auto put = [&](char32_t v) { out += static_cast<char>(v); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3F));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
-// The code point of a well-formed UTF-8 sequence at text[pos] (`length`
-// bytes long, as the UTF-8 code page measures it).
-char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  if (length == 1) return byte(0);
-  static constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t c = byte(0) & kLeadMask[length];
-  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
-  return c;
-}
+constexpr std::int32_t kRawByteBase = 0xF0000;
 
 }  // namespace
 
@@ -86,14 +57,13 @@ std::string BytesToUtf8(UINT codePage, const CodePage& chars, std::string_view b
 
 std::string Utf8ToBytes(UINT codePage, std::string_view utf8) {
   if (codePage == CP_UTF8) return std::string(utf8);
-  const auto reader = MakeCodePage("utf-8");
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
-    const std::size_t length = reader->charLength(utf8, pos);
-    const char32_t c = DecodeUtf8(utf8, pos, length);
+    std::size_t length = 1;
+    const std::int32_t c = DecodeUtf8(utf8, pos, length);
     pos += length;
-    if (length == 1 && c >= 0x80) {
+    if (c < 0) {
       out += '?';  // not UTF-8 at all
     } else if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
       out += static_cast<char>(c - kRawByteBase);
