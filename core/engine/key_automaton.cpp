@@ -103,6 +103,30 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
     }
   }
 
+  // A pattern is shadowed when a state on its path has a pattern of a
+  // smaller id in its output chain: the patterns ending along the path are
+  // those occurring inside it. Breadth first, suffix states come first, so
+  // each state's smallest id follows from its output link's.
+  std::vector<std::uint32_t> smallestId(stateCount_, kNone);
+  for (const std::uint32_t s : queue) {
+    std::uint32_t smallest = outputLink_[s] == kNone ? kNone : smallestId[outputLink_[s]];
+    for (std::uint32_t p = firstPattern_[s]; p < firstPattern_[s + 1]; ++p) {
+      smallest = std::min(smallest, patternIds_[p]);
+    }
+    smallestId[s] = smallest;
+  }
+  shadowed_.assign(patterns.size(), false);
+  for (std::size_t id = 0; id < patterns.size(); ++id) {
+    std::uint32_t s = 0;
+    for (const char c : patterns[id]) {
+      s = delta[s * width + byteClass_[static_cast<unsigned char>(c)]];
+      if (smallestId[s] < id) {
+        shadowed_[id] = true;
+        break;
+      }
+    }
+  }
+
   // The output chains laid out flat, unless keys nest so deeply ("a", "aa",
   // "aaa", ...) that the copy would grow large.
   constexpr std::size_t kFlatLimit = std::size_t{1} << 22;
@@ -127,11 +151,17 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
     }
     flatStart_[stateCount_] = static_cast<std::uint32_t>(flatOutputs_.size());
     if (patterns.size() <= 0x10000) {
+      packedStart_.resize(stateCount_ + 1);
       packedOutputs_.reserve(flatOutputs_.size() + kPackedSlack);
-      for (const Output& output : flatOutputs_) {
-        packedOutputs_.push_back((output.id << 16) - output.length);
+      for (std::size_t s = 0; s < stateCount_; ++s) {
+        packedStart_[s] = static_cast<std::uint32_t>(packedOutputs_.size());
+        for (std::uint32_t p = flatStart_[s]; p < flatStart_[s + 1]; ++p) {
+          const Output& output = flatOutputs_[p];
+          if (!shadowed_[output.id]) packedOutputs_.push_back((output.id << 16) - output.length);
+        }
       }
-      packedOutputs_.resize(flatOutputs_.size() + kPackedSlack, 0);
+      packedStart_[stateCount_] = static_cast<std::uint32_t>(packedOutputs_.size());
+      packedOutputs_.resize(packedOutputs_.size() + kPackedSlack, 0);
     }
   }
 
@@ -139,11 +169,14 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
   if ((stateCount_ << rowShift_) > kOffsetMask) {
     throw std::length_error("dictionary too large for the key automaton");
   }
-  std::vector<bool> output(stateCount_);
+  std::vector<std::uint32_t> flags(stateCount_, 0);
   for (std::size_t t = 0; t < stateCount_; ++t) {
-    output[t] = endsPattern(static_cast<std::uint32_t>(t)) || outputLink_[t] != kNone;
+    if (endsPattern(static_cast<std::uint32_t>(t)) || outputLink_[t] != kNone) {
+      flags[t] |= kOutputFlag;
+    }
+    if (!packedStart_.empty() && packedStart_[t] != packedStart_[t + 1]) flags[t] |= kLiveFlag;
   }
-  for (std::uint32_t& t : delta) t = (t << rowShift_) | (output[t] ? kOutputFlag : 0u);
+  for (std::uint32_t& t : delta) t = (t << rowShift_) | flags[t];
   next_ = std::move(delta);
 }
 
@@ -156,7 +189,7 @@ std::size_t KeyAutomaton::memoryBytes() const {
          sizeof(std::uint32_t) *
              (next_.capacity() + outputLink_.capacity() + firstPattern_.capacity() +
               patternIds_.capacity() + depth_.capacity() + flatStart_.capacity() +
-              packedOutputs_.capacity()) +
+              packedStart_.capacity() + packedOutputs_.capacity()) +
          sizeof(Output) * flatOutputs_.capacity();
 }
 

@@ -97,10 +97,11 @@ class KeyAutomaton {
     std::size_t secondCount;
   };
 
-  // The first half of scanAll, for a text whose byte before `split` is of
-  // class 0 (so the scan starts afresh there): the two parts are stepped
-  // through side by side, which lets the table look-ups of one overlap those
-  // of the other. The pairs live in `scratch`.
+  // The first half of scanAll for the unshadowed patterns only (see
+  // expandPacked), for a text whose byte before `split` is of class 0 (so the
+  // scan starts afresh there): the two parts are stepped through side by
+  // side, which lets the table look-ups of one overlap those of the other.
+  // The pairs live in `scratch`.
   ListedEnds listEndsSplit(std::string_view text, std::size_t split, bool foldedClasses,
                            std::vector<std::uint32_t>& scratch) const {
     const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
@@ -118,22 +119,22 @@ class KeyAutomaton {
       stateB = next[(stateB & kOffsetMask) + classes[bytes[split + i]]];
       outA[2 * endsA] = static_cast<std::uint32_t>(i + 1);
       outA[2 * endsA + 1] = stateA;
-      endsA += stateA >> 31;
+      endsA += (stateA >> kLiveShift) & 1;
       outB[2 * endsB] = static_cast<std::uint32_t>(split + i + 1);
       outB[2 * endsB + 1] = stateB;
-      endsB += stateB >> 31;
+      endsB += (stateB >> kLiveShift) & 1;
     }
     for (std::size_t i = both; i < lengthA; ++i) {
       stateA = next[(stateA & kOffsetMask) + classes[bytes[i]]];
       outA[2 * endsA] = static_cast<std::uint32_t>(i + 1);
       outA[2 * endsA + 1] = stateA;
-      endsA += stateA >> 31;
+      endsA += (stateA >> kLiveShift) & 1;
     }
     for (std::size_t i = both; i < lengthB; ++i) {
       stateB = next[(stateB & kOffsetMask) + classes[bytes[split + i]]];
       outB[2 * endsB] = static_cast<std::uint32_t>(split + i + 1);
       outB[2 * endsB + 1] = stateB;
-      endsB += stateB >> 31;
+      endsB += (stateB >> kLiveShift) & 1;
     }
     return {outA, endsA, outB, endsB};
   }
@@ -144,9 +145,16 @@ class KeyAutomaton {
   // Room expandPacked needs in `out` beyond maxMatches.
   static constexpr std::size_t kPackedSlack = 4;
 
-  // Every occurrence the listed ends of a text under 64 KB hold, as
-  // id << 16 | start, in the order of their ends, into `out`. Returns how
-  // many, or npos (having stopped) past maxMatches.
+  // Every occurrence of an unshadowed pattern the listed ends of a text under
+  // 64 KB hold, as id << 16 | start, in the order of their ends, into `out`.
+  // Returns how many, or npos (having stopped) past maxMatches.
+  //
+  // A pattern is shadowed when one with a smaller id occurs inside it (an
+  // equal one included): wherever it occurs, so does that one. Replacing
+  // pattern by pattern in id order, left to right without overlap, never
+  // takes a shadowed pattern's occurrence in the text as it was: the one
+  // inside it, or whatever took its place, was taken first and overlaps it.
+  // Leaving them out spares the work of rejecting them one by one.
   std::size_t expandPacked(const ListedEnds& ends, std::uint32_t* out,
                            std::size_t maxMatches) const {
     std::size_t found = 0;
@@ -156,8 +164,8 @@ class KeyAutomaton {
       for (std::size_t e = 0; e < count; ++e) {
         const std::uint32_t end = pairs[2 * e];
         const std::uint32_t s = (pairs[2 * e + 1] & kOffsetMask) >> rowShift_;
-        const std::uint32_t first = flatStart_[s];
-        const std::size_t n = flatStart_[s + 1] - first;
+        const std::uint32_t first = packedStart_[s];
+        const std::size_t n = packedStart_[s + 1] - first;
         if (found + n > maxMatches) return std::string_view::npos;
         // Most states end one to four keys: copied without a loop.
         const std::uint32_t* from = packed + first;
@@ -174,6 +182,8 @@ class KeyAutomaton {
   }
 
   bool empty() const { return patternIds_.empty(); }
+  // Whether pattern `id` is shadowed (see expandPacked).
+  bool shadowed(std::uint32_t id) const { return shadowed_[id]; }
 
   // The class of a byte: 0 when it occurs in no pattern.
   std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
@@ -183,8 +193,13 @@ class KeyAutomaton {
   void setByteFold(const std::array<unsigned char, 256>& fold);
 
  private:
+  // A transition's target: its row offset, kOutputFlag when the state ends
+  // some pattern (itself or by a suffix), kLiveFlag when one of those is
+  // unshadowed.
   static constexpr std::uint32_t kOutputFlag = 0x80000000u;
-  static constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
+  static constexpr unsigned kLiveShift = 30;
+  static constexpr std::uint32_t kLiveFlag = 0x40000000u;
+  static constexpr std::uint32_t kOffsetMask = 0x3FFFFFFFu;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   // The patterns of the pattern-ending states a scan listed as (end, state)
@@ -234,9 +249,7 @@ class KeyAutomaton {
   std::size_t longestPattern_ = 0;
   std::uint8_t byteClass_[256] = {};
   std::uint8_t foldedClass_[256] = {};
-  // Row-major transitions; each entry is the row offset of the next state,
-  // with kOutputFlag set when that state ends some pattern (itself or by a
-  // suffix).
+  // Row-major transitions, each the flagged row offset of the next state.
   std::vector<std::uint32_t> next_;
   std::vector<std::uint32_t> outputLink_;    // nearest proper suffix state ending a pattern
   std::vector<std::uint32_t> firstPattern_;  // patterns of state s: [first[s], first[s+1])
@@ -249,9 +262,11 @@ class KeyAutomaton {
   };
   std::vector<std::uint32_t> flatStart_;
   std::vector<Output> flatOutputs_;
-  // The same, each as (id << 16) - length, so adding an end gives
-  // id << 16 | start; kPackedSlack more at the end.
+  // The unshadowed ones of the same, each as (id << 16) - length, so adding
+  // an end gives id << 16 | start; kPackedSlack more at the end.
+  std::vector<std::uint32_t> packedStart_;
   std::vector<std::uint32_t> packedOutputs_;
+  std::vector<bool> shadowed_;  // per pattern id
 };
 
 }  // namespace qem

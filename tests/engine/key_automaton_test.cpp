@@ -73,5 +73,60 @@ TEST(KeyAutomaton, FoldedScanMapsBytesFirst) {
   EXPECT_EQ(plain, 0);
 }
 
+// A pattern is shadowed when one listed before it occurs inside it.
+TEST(KeyAutomaton, ShadowedPatterns) {
+  const std::vector<std::string_view> patterns = {"AB", "XABY", "B", "ABC", "AB", "CA", "", "ZZ"};
+  const KeyAutomaton automaton(patterns);
+  const bool expected[] = {false, true, false, true, true, false, false, false};
+  for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+    EXPECT_EQ(automaton.shadowed(id), expected[id]) << patterns[id];
+  }
+}
+
+// The listed ends, expanded, are every occurrence of every unshadowed
+// pattern, in the order of their ends, in both halves of a split text.
+TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
+  std::mt19937 random(11);
+  auto byte = [&] { return "abc"[random() % 3]; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> owned(1 + random() % 12);
+    for (auto& pattern : owned) {
+      pattern.resize(1 + random() % 4);
+      std::generate(pattern.begin(), pattern.end(), byte);
+    }
+    const std::vector<std::string_view> patterns(owned.begin(), owned.end());
+    const KeyAutomaton automaton(patterns);
+    std::string text(random() % 60, 'a');
+    std::generate(text.begin(), text.end(), byte);
+    const std::size_t split = text.size() / 2;
+    if (split > 0) text[split - 1] = '\n';  // in no pattern: the scan starts afresh after it
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;  // (end, id << 16 | start)
+    for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+      if (automaton.shadowed(id)) continue;
+      for (std::size_t at = text.find(patterns[id]); at != std::string::npos;
+           at = text.find(patterns[id], at + 1)) {
+        expected.emplace_back(at + patterns[id].size(), id << 16 | at);
+      }
+    }
+    std::vector<std::uint32_t> scratch;
+    std::vector<std::uint32_t> out(8 * text.size() + 64 + KeyAutomaton::kPackedSlack);
+    const std::size_t found = automaton.expandPacked(
+        automaton.listEndsSplit(text, split, false, scratch), out.data(), 8 * text.size() + 64);
+    ASSERT_NE(found, std::string_view::npos);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
+    for (std::size_t k = 0; k < found; ++k) {
+      const std::uint32_t id = out[k] >> 16;
+      listed.emplace_back((out[k] & 0xFFFF) + patterns[id].size(), out[k]);
+    }
+    ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end(),
+                               [](auto& a, auto& b) { return a.first < b.first; }))
+        << "round " << round;
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(listed, expected) << "round " << round << " text " << text;
+  }
+}
+
 }  // namespace
 }  // namespace qem
