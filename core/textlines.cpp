@@ -16,17 +16,38 @@ constexpr char kLF = '\n';
 
 [[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
-// Reads the file in chunks up to the one holding the first NUL: the text ends
-// there and nothing after it is read, so a huge or sparse file costs no more
-// than its text. Throws "Text exceeds memo capacity" once more than
-// `capacity` bytes came before any NUL.
+// Files up to this size are read into one buffer of their size; a larger
+// one may be mostly a hole after an early NUL, so it is read chunk by chunk.
+constexpr std::size_t kDirectReadLimit = std::size_t{64} << 20;
+
+// Reads the file up to the chunk holding its first NUL: the text ends there
+// and nothing after it is read, so a huge or sparse file costs no more than
+// its text. Throws "Text exceeds memo capacity" once more than `capacity`
+// bytes came before any NUL.
 std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
-  // Read into chunks and join them once: growing one string as it is read
-  // would copy the text over and over.
+  // A regular file is read straight into a buffer of its size, one byte more
+  // showing whether it grew; whatever follows (a file that grew, a pipe) is
+  // read in chunks that are joined once, since growing one string as it is
+  // read would copy the text over and over.
+  std::string start;
+  const std::size_t hint = file.sizeHint();
+  if (hint > 0 && hint <= std::min(capacity, kDirectReadLimit)) {
+    start.resize(hint + 1);
+    std::size_t filled = 0;
+    while (filled < start.size()) {
+      const std::size_t got = file.read(start.data() + filled, start.size() - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    const bool grew = filled == start.size();
+    start.resize(filled);
+    if (!grew || std::memchr(start.data(), '\0', filled) != nullptr) return start;
+  }
   constexpr std::size_t kChunk = std::size_t{1} << 20;
   std::vector<std::unique_ptr<char[]>> chunks;
   std::vector<std::size_t> sizes;
-  std::size_t total = 0;
+  std::size_t total = start.size();
+  if (total > capacity) ThrowCapacity();
   for (bool more = true; more;) {
     auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     std::size_t filled = 0;
@@ -50,8 +71,9 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
     chunks.push_back(std::move(chunk));
     sizes.push_back(filled);
   }
-  std::string raw(total, '\0');
-  std::size_t at = 0;
+  std::string raw = std::move(start);
+  std::size_t at = raw.size();
+  raw.resize(total);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     std::memcpy(raw.data() + at, chunks[i].get(), sizes[i]);
     at += sizes[i];

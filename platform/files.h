@@ -25,6 +25,11 @@ class InputFile {
   // Throws Error(kStreamReadError) when the system fails to read.
   std::size_t read(char* buffer, std::size_t size);
 
+  // The size a regular file had when it was opened, so a reader can size its
+  // buffer once; 0 when unknown (a device, a pipe). Only a hint: the file
+  // may still grow or shrink while it is read.
+  std::size_t sizeHint() const;
+
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;

@@ -37,6 +37,14 @@ std::size_t BlockEnd(const std::vector<std::string_view>& lines, std::size_t fir
   return end;
 }
 
+// Room for the result: the source's size and a quarter more, since
+// replacements tend to be longer than their keys. Reserved memory that is
+// never written costs no physical memory, while growing past the reserve
+// would copy the whole result once more.
+void ReserveResult(std::string& result, std::size_t sourceSize, std::size_t capacity) {
+  if (result.empty()) result.reserve(std::min(capacity, sourceSize + sourceSize / 4));
+}
+
 // One converted line onto the result, failing as the reference does when the
 // result would pass the capacity.
 void AppendChecked(std::string& result, std::string_view converted, std::size_t capacity) {
@@ -255,7 +263,7 @@ void ConvertPaneTextFast(std::string_view sourcePaneText, const LineList& dictio
   const FastDictionary fast(dictionary, codePage);
   FastLineConverter converter(fast);
   ProgressTicker ticker(progress, sourcePaneText.size());
-  if (result.empty()) result.reserve(std::min(capacity, sourcePaneText.size()));
+  ReserveResult(result, sourcePaneText.size(), capacity);
   const std::vector<std::string_view> lines = PaneLines(sourcePaneText);
   if (!BlockConverter::Suits(fast) || !(result.empty() || result.ends_with(kLineBreak))) {
     for (const std::string_view line : lines) {
@@ -301,7 +309,7 @@ void ConvertPaneTextParallel(std::string_view sourcePaneText, const LineList& di
   const std::size_t chunkBytes = options.chunkBytes != 0
                                      ? options.chunkBytes
                                      : ChooseChunkBytes(sourcePaneText.size(), threads);
-  if (result.empty()) result.reserve(std::min(capacity, sourcePaneText.size()));
+  ReserveResult(result, sourcePaneText.size(), capacity);
   ParallelRun run(lines, fast, capacity, threads, chunkBytes);
   run.join(result, options.progress, sourcePaneText.size());
 }

@@ -26,6 +26,7 @@ namespace qem {
 
 struct InputFile::Handle {
   int fd = -1;
+  std::size_t sizeHint = 0;
 };
 
 namespace {
@@ -206,9 +207,14 @@ InputFile::InputFile(const std::string& fileName) : handle_(std::make_unique<Han
     if (handle_->fd >= 0) ::close(handle_->fd);
     throw Error(CannotOpenFileMessage(fileName));
   }
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    handle_->sizeHint = static_cast<std::size_t>(info.st_size);
+  }
 }
 
 InputFile::~InputFile() { ::close(handle_->fd); }
+
+std::size_t InputFile::sizeHint() const { return handle_->sizeHint; }
 
 std::size_t InputFile::read(char* buffer, std::size_t size) {
   for (;;) {

@@ -128,6 +128,7 @@ void RemoveLeftoverTemporaries(const std::string& fileName) {
 
 struct InputFile::Handle {
   HANDLE file;
+  std::size_t sizeHint;
 };
 
 InputFile::InputFile(const std::string& fileName) {
@@ -135,10 +136,18 @@ InputFile::InputFile(const std::string& fileName) {
   const HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw Error(CannotOpenFileMessage(fileName));
-  handle_ = std::make_unique<Handle>(Handle{file});
+  std::size_t sizeHint = 0;
+  LARGE_INTEGER size{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+      static_cast<unsigned long long>(size.QuadPart) <= SIZE_MAX) {
+    sizeHint = static_cast<std::size_t>(size.QuadPart);
+  }
+  handle_ = std::make_unique<Handle>(Handle{file, sizeHint});
 }
 
 InputFile::~InputFile() { CloseHandle(handle_->file); }
+
+std::size_t InputFile::sizeHint() const { return handle_->sizeHint; }
 
 std::size_t InputFile::read(char* buffer, std::size_t size) {
   const DWORD chunk = static_cast<DWORD>(std::min(size, kWriteChunk));

@@ -271,6 +271,22 @@ TEST_F(FilesTest, InputFileReadsInPieces) {
   EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
 }
 
+// A regular file tells its size when opened; a pipe or a device does not.
+TEST_F(FilesTest, InputFileSizeHint) {
+  put(path("a.txt"), "0123456789");
+  put(path("empty"), "");
+  EXPECT_EQ(InputFile(path("a.txt")).sizeHint(), 10u);
+  EXPECT_EQ(InputFile(path("empty")).sizeHint(), 0u);
+  EXPECT_EQ(InputFile("/dev/zero").sizeHint(), 0u);
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  std::thread writer([&] { WriteWholeFile(path("pipe"), "x"); });
+  InputFile pipe(path("pipe"));
+  EXPECT_EQ(pipe.sizeHint(), 0u);
+  char byte = 0;
+  EXPECT_EQ(pipe.read(&byte, 1), 1u);
+  writer.join();
+}
+
 }  // namespace
 }  // namespace qem
 #endif
