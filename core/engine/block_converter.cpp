@@ -55,7 +55,9 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
 }
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
-    : dictionary_(dictionary), counts_(dictionary.entries().size(), 0) {
+    : dictionary_(dictionary),
+      counts_(dictionary.entries().size(), 0),
+      touched_((dictionary.entries().size() + 63) / 64, 0) {
   // Every replacement in one arena, with room behind each for an eight-byte
   // copy of a short one.
   std::size_t size = 0;
@@ -105,15 +107,21 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
   }
   std::size_t headroom = capacity - writer.size() - bound;
   char* out = writer.reserve(bound + kSlack);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  for (std::size_t i = 0; i < lines.size();) {
     if (lineFlags_[i] == 0) {
-      const auto begin = static_cast<std::size_t>(line.data() - first);
-      out = writeLine(text, begin, begin + line.size(), out);
+      // A run of lines left to the block, written with the breaks between
+      // them in one go.
+      std::size_t last = i;
+      while (last + 1 < lines.size() && lineFlags_[last + 1] == 0) ++last;
+      const auto begin = static_cast<std::size_t>(lines[i].data() - first);
+      const auto end = static_cast<std::size_t>(lines[last].data() + lines[last].size() - first);
+      out = writeRange(text, begin, end, out);
       std::memcpy(out, kBreak.data(), kBreak.size());
       out += kBreak.size();
+      i = last + 1;
       continue;
     }
+    const std::string_view line = lines[i];
     writer.advance(out);
     const std::string_view converted = lineConverter.convert(line, capacity);
     if (writer.size() + converted.size() + kBreak.size() > capacity) ThrowCapacity();
@@ -130,6 +138,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
     writer.append(converted);
     writer.append(kBreak);
     out = writer.reserve(bound + kSlack - static_cast<std::size_t>(line.data() - first));
+    ++i;
   }
   writer.advance(out);
   return static_cast<double>(flagged_) / static_cast<double>(lines.size());
@@ -153,10 +162,11 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
   // Counted in a loop of its own: it runs faster than inside the scan's.
   const std::uint32_t* packed = packed_.data();
   std::uint32_t* counts = counts_.data();
-  touched_.clear();
+  std::uint64_t* touched = touched_.data();
   for (std::size_t k = 0; k < found; ++k) {
     const std::uint32_t entry = packed[k] >> 16;
-    if (counts[entry]++ == 0) touched_.push_back(entry);
+    ++counts[entry];
+    touched[entry >> 6] |= std::uint64_t{1} << (entry & 63);
   }
   packedCount_ = found;
   return true;
@@ -165,14 +175,17 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
 // A counting sort of the occurrences by entry; within an entry they stay in
 // the order found, which is source order (one key, one length).
 void BlockConverter::groupByEntry() {
-  std::sort(touched_.begin(), touched_.end());
   groups_.clear();
   std::uint32_t at = 0;
-  for (const std::uint32_t entry : touched_) {
-    const std::uint32_t count = counts_[entry];
-    groups_.push_back({entry, at, at + count});
-    counts_[entry] = at;
-    at += count;
+  for (std::size_t word = 0; word < touched_.size(); ++word) {
+    for (std::uint64_t bits = touched_[word]; bits != 0; bits &= bits - 1) {
+      const auto entry = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
+      const std::uint32_t count = counts_[entry];
+      groups_.push_back({entry, at, at + count});
+      counts_[entry] = at;
+      at += count;
+    }
+    touched_[word] = 0;
   }
   if (starts_.size() < at) starts_.resize(at);
   std::uint16_t* starts = starts_.data();
@@ -181,7 +194,7 @@ void BlockConverter::groupByEntry() {
     const std::uint32_t occurrence = packed_[k];
     starts[counts[occurrence >> 16]++] = static_cast<std::uint16_t>(occurrence & 0xFFFF);
   }
-  for (const std::uint32_t entry : touched_) counts_[entry] = 0;
+  for (const Group& group : groups_) counts_[group.entry] = 0;
 }
 
 // The entries in dictionary order, each taking its occurrences as the
@@ -192,7 +205,9 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
                                             std::string_view text) {
   marks_.assign(text.size() + sizeof(std::uint64_t), 0);
   if (editEntry_.size() < text.size()) editEntry_.resize(text.size());
+  startBits_.assign(text.size() / 64 + 1, 0);
   std::uint8_t* marks = marks_.data();
+  std::uint64_t* startBits = startBits_.data();
   lineHint_ = 0;
   std::size_t growth = 0;
   for (const Group& group : groups_) {
@@ -207,7 +222,7 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
     if (keyLength <= 8 && shape.inert) {
       // Without branches, which the test would mispredict: the marks are
       // written back unchanged when the occurrence is not taken.
-      const std::uint64_t fill = (std::uint64_t{0x0101010101010101} & keyMask) + 1;
+      const std::uint64_t fill = std::uint64_t{0x0101010101010101} & keyMask;
       const auto entry = static_cast<std::uint16_t>(group.entry);
       for (std::uint32_t k = group.begin; k < group.end; ++k) {
         const std::uint32_t start = starts_[k];
@@ -218,6 +233,7 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
         std::memcpy(marks + start, &word, sizeof word);
         std::uint16_t& slot = editEntry_[start];
         slot = take != 0 ? entry : slot;
+        startBits[start >> 6] |= take << (start & 63);
         taken += static_cast<std::size_t>(take);
       }
     } else {
@@ -231,8 +247,8 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
           continue;
         }
         std::memset(marks + start, 1, keyLength);
-        marks[start] = 2;
         editEntry_[start] = static_cast<std::uint16_t>(group.entry);
+        startBits[start >> 6] |= std::uint64_t{1} << (start & 63);
         ++taken;
         if (!shape.inert) flagLineAt(lines, text, start);
       }
@@ -260,36 +276,39 @@ void BlockConverter::flagLineAt(std::span<const std::string_view> lines, std::st
   }
 }
 
+// Copies the untouched bytes [from, to) of the block.
+char* BlockConverter::copyUntouched(std::string_view text, std::size_t from, std::size_t to,
+                                    char* out) {
+  const std::size_t size = to - from;
+  // Most runs between replacements are short: one eight-byte copy, while
+  // the block has eight bytes more to read.
+  if (size <= 8 && from + 8 <= text.size()) {
+    std::memcpy(out, text.data() + from, 8);
+  } else {
+    std::memcpy(out, text.data() + from, size);
+  }
+  return out + size;
+}
+
 // The converted bytes of block bytes [begin, end): untouched bytes as they
 // are, each replacement where its key began.
-char* BlockConverter::writeLine(std::string_view text, std::size_t begin, std::size_t end,
-                                char* out) const {
-  const std::uint8_t* marks = marks_.data();
-  std::size_t i = begin;
-  while (i < end) {
-    // Untouched bytes, eight at a time while the line has eight more (the
-    // first marked byte is the lowest one set: a little-endian load).
-    std::size_t run = i;
-    char* to = out - i;
-    for (; run + 8 <= end; run += 8) {
-      std::uint64_t marked, bytes;
-      std::memcpy(&marked, marks + run, sizeof marked);
-      std::memcpy(&bytes, text.data() + run, sizeof bytes);
-      std::memcpy(to + run, &bytes, sizeof bytes);
-      if (marked != 0) {
-        run += static_cast<std::size_t>(std::countr_zero(marked)) / 8;
-        break;
-      }
+char* BlockConverter::writeRange(std::string_view text, std::size_t begin, std::size_t end,
+                                 char* out) const {
+  if (begin == end) return out;
+  const std::uint64_t* startBits = startBits_.data();
+  std::size_t at = begin;
+  std::size_t word = begin >> 6;
+  std::uint64_t bits = startBits[word] & (~std::uint64_t{0} << (begin & 63));
+  for (;;) {
+    while (bits == 0) {
+      if (++word > (end - 1) >> 6) return copyUntouched(text, at, end, out);
+      bits = startBits[word];
     }
-    if (run + 8 > end) {
-      while (run < end && marks[run] == 0) {
-        to[run] = text[run];
-        ++run;
-      }
-    }
-    out += run - i;
-    if (run == end) break;
-    const std::uint16_t entry = editEntry_[run];
+    const std::size_t start = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (start >= end) return copyUntouched(text, at, end, out);
+    bits &= bits - 1;
+    out = copyUntouched(text, at, start, out);
+    const std::uint16_t entry = editEntry_[start];
     const FastDictionary::Shape& shape = dictionary_.shape(entry);
     if (shape.replacementLength <= kSlack) {
       std::memcpy(out, replacements_[entry], kSlack);
@@ -297,9 +316,8 @@ char* BlockConverter::writeLine(std::string_view text, std::size_t begin, std::s
       std::memcpy(out, replacements_[entry], shape.replacementLength);
     }
     out += shape.replacementLength;
-    i = run + shape.keyLength;
+    at = start + shape.keyLength;
   }
-  return out;
 }
 
 }  // namespace qem

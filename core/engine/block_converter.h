@@ -54,21 +54,22 @@ class BlockConverter {
   std::size_t takeOccurrences(std::span<const std::string_view> lines, std::string_view text);
   void flagLineAt(std::span<const std::string_view> lines, std::string_view text,
                   std::uint32_t offset);
-  char* writeLine(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
+  static char* copyUntouched(std::string_view text, std::size_t from, std::size_t to, char* out);
+  char* writeRange(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
 
   const FastDictionary& dictionary_;
   std::string arena_;
   std::vector<const char*> replacements_;  // per entry, in arena_
   std::vector<std::uint32_t> counts_;      // per entry; zero between blocks
-  std::vector<std::uint32_t> touched_;     // entries with occurrences in the block
+  std::vector<std::uint64_t> touched_;     // a bit per entry with occurrences in the block
   std::vector<std::uint32_t> packed_;      // entry << 16 | start, in the order found
   std::size_t packedCount_ = 0;
   std::vector<std::uint32_t> scanScratch_;
-  std::vector<std::uint16_t> starts_;  // grouped by entry, each group in source order
-  std::vector<Group> groups_;          // in dictionary order
-  // Per block byte: 0 untouched, 1 replaced, 2 where a replacement starts.
-  std::vector<std::uint8_t> marks_;
-  std::vector<std::uint16_t> editEntry_;  // the entry replacing at a mark of 2
+  std::vector<std::uint16_t> starts_;     // grouped by entry, each group in source order
+  std::vector<Group> groups_;             // in dictionary order
+  std::vector<std::uint8_t> marks_;       // per block byte: 1 once replaced
+  std::vector<std::uint64_t> startBits_;  // a bit per block byte where a replacement starts
+  std::vector<std::uint16_t> editEntry_;  // the entry replacing there
   std::vector<std::uint8_t> lineFlags_;   // per line: convert it again one by one
   std::size_t flagged_ = 0;
   std::size_t lineHint_ = 0;
