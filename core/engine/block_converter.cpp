@@ -1,6 +1,7 @@
 #include "core/engine/block_converter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -152,12 +153,17 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
   if (packed_.size() < most + KeyAutomaton::kPackedSlack) {
     packed_.resize(most + KeyAutomaton::kPackedSlack);
   }
-  // Split at a line break near the middle, where the scan starts afresh.
-  std::size_t split = text.find('\n', text.size() / 2);
-  split = split == std::string_view::npos ? text.size() : split + 1;
+  // Parts start after line breaks, where the scan starts afresh, near
+  // equal shares of the block.
+  std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+  std::size_t previous = 0;
+  for (std::size_t p = 0; p < starts.size(); ++p) {
+    const std::size_t near = std::max(previous, text.size() * (p + 1) / KeyAutomaton::kScanParts);
+    const std::size_t lineFeed = text.find('\n', near);
+    previous = starts[p] = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+  }
   const std::size_t found = automaton.expandPacked(
-      automaton.listEndsSplit(text, split, /*foldedClasses=*/true, scanScratch_), packed_.data(),
-      most);
+      automaton.listEnds(text, starts, /*foldedClasses=*/true, scanScratch_), packed_.data(), most);
   if (found == std::string_view::npos) return false;
   // Counted in a loop of its own: it runs faster than inside the scan's.
   const std::uint32_t* packed = packed_.data();

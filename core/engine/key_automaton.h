@@ -88,55 +88,62 @@ class KeyAutomaton {
     return expandEnds(out, ends, onMatch, matches, maxMatches);
   }
 
-  // The pattern-ending states a scan went through, as (end, state) pairs in
-  // two runs (see listEndsSplit).
+  // A text is scanned in this many parts side by side, which lets the table
+  // look-ups of one overlap those of the others.
+  static constexpr std::size_t kScanParts = 4;
+
+  // The pattern-ending states a scan went through, as (end, state) pairs, a
+  // run per part (see listEnds).
   struct ListedEnds {
-    const std::uint32_t* first;
-    std::size_t firstCount;
-    const std::uint32_t* second;
-    std::size_t secondCount;
+    std::array<const std::uint32_t*, kScanParts> pairs;
+    std::array<std::size_t, kScanParts> counts;
   };
 
   // The first half of scanAll for the unshadowed patterns only (see
-  // expandPacked), for a text whose byte before `split` is of class 0 (so the
-  // scan starts afresh there): the two parts are stepped through side by
-  // side, which lets the table look-ups of one overlap those of the other.
-  // The pairs live in `scratch`.
-  ListedEnds listEndsSplit(std::string_view text, std::size_t split, bool foldedClasses,
-                           std::vector<std::uint32_t>& scratch) const {
+  // expandPacked). `starts` are where the parts after the first begin, in
+  // order; the byte before each is of class 0, so the scan starts afresh
+  // there. The pairs live in `scratch`.
+  ListedEnds listEnds(std::string_view text, const std::array<std::size_t, kScanParts - 1>& starts,
+                      bool foldedClasses, std::vector<std::uint32_t>& scratch) const {
     const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
     const std::uint32_t* next = next_.data();
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::uint32_t* outA = scratch.data();
-    std::uint32_t* outB = scratch.data() + 2 * split;
-    const std::size_t lengthA = split, lengthB = text.size() - split;
-    const std::size_t both = std::min(lengthA, lengthB);
-    std::size_t endsA = 0, endsB = 0;
-    std::uint32_t stateA = 0, stateB = 0;
-    for (std::size_t i = 0; i < both; ++i) {
-      stateA = next[(stateA & kOffsetMask) + classes[bytes[i]]];
-      stateB = next[(stateB & kOffsetMask) + classes[bytes[split + i]]];
-      outA[2 * endsA] = static_cast<std::uint32_t>(i + 1);
-      outA[2 * endsA + 1] = stateA;
-      endsA += (stateA >> kLiveShift) & 1;
-      outB[2 * endsB] = static_cast<std::uint32_t>(split + i + 1);
-      outB[2 * endsB + 1] = stateB;
-      endsB += (stateB >> kLiveShift) & 1;
+    struct Part {
+      std::uint32_t begin;
+      std::uint32_t length;
+      std::uint32_t* out;
+      std::size_t ends;
+      std::uint32_t state;
+    };
+    std::array<Part, kScanParts> parts{};
+    for (std::size_t p = 0; p < kScanParts; ++p) {
+      const std::size_t begin = p == 0 ? 0 : starts[p - 1];
+      const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
+      parts[p] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin),
+                  scratch.data() + 2 * begin, 0, 0};
     }
-    for (std::size_t i = both; i < lengthA; ++i) {
-      stateA = next[(stateA & kOffsetMask) + classes[bytes[i]]];
-      outA[2 * endsA] = static_cast<std::uint32_t>(i + 1);
-      outA[2 * endsA + 1] = stateA;
-      endsA += (stateA >> kLiveShift) & 1;
+    auto step = [&](Part& part, std::uint32_t i) {
+      part.state = next[(part.state & kOffsetMask) + classes[bytes[part.begin + i]]];
+      part.out[2 * part.ends] = part.begin + i + 1;
+      part.out[2 * part.ends + 1] = part.state;
+      part.ends += (part.state >> kLiveShift) & 1;
+    };
+    std::uint32_t common = parts[0].length;
+    for (const Part& part : parts) common = std::min(common, part.length);
+    for (std::uint32_t i = 0; i < common; ++i) {
+      step(parts[0], i);
+      step(parts[1], i);
+      step(parts[2], i);
+      step(parts[3], i);
     }
-    for (std::size_t i = both; i < lengthB; ++i) {
-      stateB = next[(stateB & kOffsetMask) + classes[bytes[split + i]]];
-      outB[2 * endsB] = static_cast<std::uint32_t>(split + i + 1);
-      outB[2 * endsB + 1] = stateB;
-      endsB += (stateB >> kLiveShift) & 1;
+    ListedEnds listed{};
+    for (std::size_t p = 0; p < kScanParts; ++p) {
+      for (std::uint32_t i = common; i < parts[p].length; ++i) step(parts[p], i);
+      listed.pairs[p] = parts[p].out;
+      listed.counts[p] = parts[p].ends;
     }
-    return {outA, endsA, outB, endsB};
+    return listed;
   }
 
   // Whether expandPacked can be used: at most 65,536 patterns, output chains
@@ -159,9 +166,9 @@ class KeyAutomaton {
                            std::size_t maxMatches) const {
     std::size_t found = 0;
     const std::uint32_t* packed = packedOutputs_.data();
-    for (const auto& [pairs, count] :
-         {std::pair{ends.first, ends.firstCount}, std::pair{ends.second, ends.secondCount}}) {
-      for (std::size_t e = 0; e < count; ++e) {
+    for (std::size_t part = 0; part < kScanParts; ++part) {
+      const std::uint32_t* pairs = ends.pairs[part];
+      for (std::size_t e = 0; e < ends.counts[part]; ++e) {
         const std::uint32_t end = pairs[2 * e];
         const std::uint32_t s = (pairs[2 * e + 1] & kOffsetMask) >> rowShift_;
         const std::uint32_t first = packedStart_[s];

@@ -84,7 +84,7 @@ TEST(KeyAutomaton, ShadowedPatterns) {
 }
 
 // The listed ends, expanded, are every occurrence of every unshadowed
-// pattern, in the order of their ends, in both halves of a split text.
+// pattern, in the order of their ends, in every part of a text.
 TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
   std::mt19937 random(11);
   auto byte = [&] { return "abc"[random() % 3]; };
@@ -98,8 +98,12 @@ TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
     const KeyAutomaton automaton(patterns);
     std::string text(random() % 60, 'a');
     std::generate(text.begin(), text.end(), byte);
-    const std::size_t split = text.size() / 2;
-    if (split > 0) text[split - 1] = '\n';  // in no pattern: the scan starts afresh after it
+    // The parts start after a byte in no pattern, where the scan starts afresh.
+    std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+      starts[p] = text.size() * (p + 1) / KeyAutomaton::kScanParts;
+      if (starts[p] > 0) text[starts[p] - 1] = '\n';
+    }
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;  // (end, id << 16 | start)
     for (std::uint32_t id = 0; id < patterns.size(); ++id) {
@@ -112,7 +116,7 @@ TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
     std::vector<std::uint32_t> scratch;
     std::vector<std::uint32_t> out(8 * text.size() + 64 + KeyAutomaton::kPackedSlack);
     const std::size_t found = automaton.expandPacked(
-        automaton.listEndsSplit(text, split, false, scratch), out.data(), 8 * text.size() + 64);
+        automaton.listEnds(text, starts, false, scratch), out.data(), 8 * text.size() + 64);
     ASSERT_NE(found, std::string_view::npos);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
     for (std::size_t k = 0; k < found; ++k) {
