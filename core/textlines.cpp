@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace qem {
 namespace {
@@ -32,6 +33,8 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
   std::string start;
   const std::size_t hint = file.sizeHint();
   if (hint > 0 && hint <= std::min(capacity, kDirectReadLimit)) {
+    start.reserve(hint + 1);
+    AdviseLargePages(start.data(), hint + 1);
     start.resize(hint + 1);
     std::size_t filled = 0;
     while (filled < start.size()) {

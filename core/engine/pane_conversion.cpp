@@ -11,6 +11,7 @@
 #include "core/engine/block_converter.h"
 #include "core/engine/fast_converter.h"
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 namespace qem {
 namespace {
@@ -42,7 +43,9 @@ std::size_t BlockEnd(const std::vector<std::string_view>& lines, std::size_t fir
 // never written costs no physical memory, while growing past the reserve
 // would copy the whole result once more.
 void ReserveResult(std::string& result, std::size_t sourceSize, std::size_t capacity) {
-  if (result.empty()) result.reserve(std::min(capacity, sourceSize + sourceSize / 4));
+  if (!result.empty()) return;
+  result.reserve(std::min(capacity, sourceSize + sourceSize / 4));
+  AdviseLargePages(result.data(), result.capacity());
 }
 
 // One converted line onto the result, failing as the reference does when the
