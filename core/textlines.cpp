@@ -88,14 +88,16 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
 // then normalising changes nothing (for code pages where CR and LF are
 // always breaks).
 bool BreaksAlreadyNormal(std::string_view bytes) {
-  std::size_t lineFeeds = 0;
-  for (const char* at = bytes.data(); const char* end = bytes.data() + bytes.size(); ++at) {
-    at = static_cast<const char*>(std::memchr(at, kLF, static_cast<std::size_t>(end - at)));
-    if (at == nullptr) break;
-    if (at == bytes.data() || at[-1] != kCR) return false;
-    ++lineFeeds;
+  if (bytes.empty()) return true;
+  if (bytes.front() == kLF || bytes.back() == kCR) return false;
+  // Then a CR must stand exactly where an LF follows: one pass without
+  // branches, which the compiler can do many bytes at a time.
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t strays = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    strays += static_cast<std::size_t>((at[i] == kCR) != (at[i + 1] == kLF));
   }
-  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), kCR)) == lineFeeds;
+  return strays == 0;
 }
 
 }  // namespace
