@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/memory.h"
+
 namespace qem {
 
 void KeyAutomaton::Marks::prepare(std::size_t states) {
@@ -42,6 +44,7 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
   for (const std::string_view pattern : patterns) totalLength += pattern.size();
   std::vector<std::uint32_t> delta;
   delta.reserve((totalLength + 1) * width);
+  AdviseLargePages(delta.data(), delta.capacity() * sizeof(std::uint32_t));
   delta.assign(width, kNone);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // (state, pattern id)
   // Built level by level, all patterns' first bytes, then their second ones
@@ -81,7 +84,15 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
 
   // Failure links in breadth-first order complete the DFA: a missing
   // transition takes the one of the failure state, whose row is complete.
+  //
+  // On the way, which patterns are shadowed: a pattern is when a state on
+  // its path has a pattern of a smaller id in its output chain, since the
+  // patterns ending along the path are those occurring inside it. A state's
+  // smallest id in its chain follows from its failure state's, found before
+  // it; the smallest along its path from its parent's.
   std::vector<std::uint32_t> failure(stateCount_, 0);
+  std::vector<std::uint32_t> smallestId(stateCount_, kNone);
+  std::vector<std::uint32_t> smallestOnPath(stateCount_, kNone);
   outputLink_.assign(stateCount_, kNone);
   depth_.assign(stateCount_, 0);
   std::vector<std::uint32_t> queue;
@@ -99,33 +110,17 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
       failure[t] = f;
       depth_[t] = depth_[s] + 1;
       outputLink_[t] = endsPattern(f) ? f : outputLink_[f];
+      std::uint32_t smallest = smallestId[f];
+      for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p) {
+        smallest = std::min(smallest, patternIds_[p]);
+      }
+      smallestId[t] = smallest;
+      smallestOnPath[t] = std::min(smallestOnPath[s], smallest);
       queue.push_back(t);
     }
   }
-
-  // A pattern is shadowed when a state on its path has a pattern of a
-  // smaller id in its output chain: the patterns ending along the path are
-  // those occurring inside it. Breadth first, suffix states come first, so
-  // each state's smallest id follows from its output link's.
-  std::vector<std::uint32_t> smallestId(stateCount_, kNone);
-  for (const std::uint32_t s : queue) {
-    std::uint32_t smallest = outputLink_[s] == kNone ? kNone : smallestId[outputLink_[s]];
-    for (std::uint32_t p = firstPattern_[s]; p < firstPattern_[s + 1]; ++p) {
-      smallest = std::min(smallest, patternIds_[p]);
-    }
-    smallestId[s] = smallest;
-  }
   shadowed_.assign(patterns.size(), false);
-  for (std::size_t id = 0; id < patterns.size(); ++id) {
-    std::uint32_t s = 0;
-    for (const char c : patterns[id]) {
-      s = delta[s * width + byteClass_[static_cast<unsigned char>(c)]];
-      if (smallestId[s] < id) {
-        shadowed_[id] = true;
-        break;
-      }
-    }
-  }
+  for (const auto& [state, id] : ends) shadowed_[id] = smallestOnPath[state] < id;
 
   // The output chains laid out flat, unless keys nest so deeply ("a", "aa",
   // "aaa", ...) that the copy would grow large.
