@@ -56,9 +56,7 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
 }
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
-    : dictionary_(dictionary),
-      counts_(dictionary.entries().size(), 0),
-      touched_((dictionary.entries().size() + 63) / 64, 0) {
+    : dictionary_(dictionary), counts_(dictionary.entries().size(), 0) {
   // Every replacement in one arena, with room behind each for an eight-byte
   // copy of a short one.
   std::size_t size = 0;
@@ -168,30 +166,27 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
   // Counted in a loop of its own: it runs faster than inside the scan's.
   const std::uint32_t* packed = packed_.data();
   std::uint32_t* counts = counts_.data();
-  std::uint64_t* touched = touched_.data();
   for (std::size_t k = 0; k < found; ++k) {
     const std::uint32_t entry = packed[k] >> 16;
     ++counts[entry];
-    touched[entry >> 6] |= std::uint64_t{1} << (entry & 63);
   }
   packedCount_ = found;
   return true;
 }
 
 // A counting sort of the occurrences by entry; within an entry they stay in
-// the order found, which is source order (one key, one length).
+// the order found, which is source order (one key, one length). The offsets
+// come from a pass over every entry: cheaper than noting, occurrence by
+// occurrence, which entries were found.
 void BlockConverter::groupByEntry() {
   groups_.clear();
   std::uint32_t at = 0;
-  for (std::size_t word = 0; word < touched_.size(); ++word) {
-    for (std::uint64_t bits = touched_[word]; bits != 0; bits &= bits - 1) {
-      const auto entry = static_cast<std::uint32_t>(word * 64 + std::countr_zero(bits));
-      const std::uint32_t count = counts_[entry];
-      groups_.push_back({entry, at, at + count});
-      counts_[entry] = at;
-      at += count;
-    }
-    touched_[word] = 0;
+  for (std::uint32_t entry = 0; entry < counts_.size(); ++entry) {
+    const std::uint32_t count = counts_[entry];
+    if (count == 0) continue;
+    groups_.push_back({entry, at, at + count});
+    counts_[entry] = at;
+    at += count;
   }
   if (starts_.size() < at) starts_.resize(at);
   std::uint16_t* starts = starts_.data();

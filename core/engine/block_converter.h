@@ -61,7 +61,6 @@ class BlockConverter {
   std::string arena_;
   std::vector<const char*> replacements_;  // per entry, in arena_
   std::vector<std::uint32_t> counts_;      // per entry; zero between blocks
-  std::vector<std::uint64_t> touched_;     // a bit per entry with occurrences in the block
   std::vector<std::uint32_t> packed_;      // entry << 16 | start, in the order found
   std::size_t packedCount_ = 0;
   std::vector<std::uint32_t> scanScratch_;
