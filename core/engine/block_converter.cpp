@@ -223,17 +223,23 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
     if (keyLength <= 8 && shape.inert) {
       // Without branches, which the test would mispredict: the marks are
       // written back unchanged when the occurrence is not taken.
+      // Masks rather than conditions, so the compiler keeps it that way.
       const std::uint64_t fill = std::uint64_t{0x0101010101010101} & keyMask;
       const auto entry = static_cast<std::uint16_t>(group.entry);
-      for (std::uint32_t k = group.begin; k < group.end; ++k) {
-        const std::uint32_t start = starts_[k];
+      const std::uint16_t* starts = starts_.data();
+      std::uint16_t* editEntry = editEntry_.data();
+      const std::uint32_t end = group.end;
+      for (std::uint32_t k = group.begin; k < end; ++k) {
+        const std::uint32_t start = starts[k];
         std::uint64_t word;
         std::memcpy(&word, marks + start, sizeof word);
-        const std::uint64_t take = (word & keyMask) == 0 ? 1 : 0;
-        word |= fill & (0 - take);
+        const auto take = static_cast<std::uint64_t>((word & keyMask) == 0);
+        const std::uint64_t takeMask = 0 - take;
+        word |= fill & takeMask;
         std::memcpy(marks + start, &word, sizeof word);
-        std::uint16_t& slot = editEntry_[start];
-        slot = take != 0 ? entry : slot;
+        const std::uint16_t slot = editEntry[start];
+        editEntry[start] =
+            static_cast<std::uint16_t>(slot ^ ((slot ^ entry) & static_cast<std::uint16_t>(takeMask)));
         startBits[start >> 6] |= take << (start & 63);
         taken += static_cast<std::size_t>(take);
       }
