@@ -56,7 +56,9 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
 }
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
-    : dictionary_(dictionary), counts_(dictionary.entries().size(), 0) {
+    : dictionary_(dictionary),
+      counts_(dictionary.entries().size(), 0),
+      secondCounts_(dictionary.entries().size(), 0) {
   // Every replacement in one arena, with room behind each for an eight-byte
   // copy of a short one.
   std::size_t size = 0;
@@ -163,13 +165,18 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
   const std::size_t found = automaton.expandPacked(
       automaton.listEnds(text, starts, /*foldedClasses=*/true, scanScratch_), packed_.data(), most);
   if (found == std::string_view::npos) return false;
-  // Counted in a loop of its own: it runs faster than inside the scan's.
+  // Counted in a loop of its own: it runs faster than inside the scan's. The
+  // two halves of the list go into counts of their own, side by side: the
+  // increments of one entry then do not wait on each other in one chain.
   const std::uint32_t* packed = packed_.data();
-  std::uint32_t* counts = counts_.data();
-  for (std::size_t k = 0; k < found; ++k) {
-    const std::uint32_t entry = packed[k] >> 16;
-    ++counts[entry];
+  std::uint32_t* countsA = counts_.data();
+  std::uint32_t* countsB = secondCounts_.data();
+  const std::size_t half = found / 2;
+  for (std::size_t k = 0; k < half; ++k) {
+    ++countsA[packed[k] >> 16];
+    ++countsB[packed[half + k] >> 16];
   }
+  for (std::size_t k = 2 * half; k < found; ++k) ++countsB[packed[k] >> 16];
   packedCount_ = found;
   return true;
 }
@@ -182,20 +189,29 @@ void BlockConverter::groupByEntry() {
   groups_.clear();
   std::uint32_t at = 0;
   for (std::uint32_t entry = 0; entry < counts_.size(); ++entry) {
-    const std::uint32_t count = counts_[entry];
-    if (count == 0) continue;
-    groups_.push_back({entry, at, at + count});
+    const std::uint32_t first = counts_[entry], second = secondCounts_[entry];
+    if (first + second == 0) continue;
+    groups_.push_back({entry, at, at + first + second});
     counts_[entry] = at;
-    at += count;
+    secondCounts_[entry] = at + first;
+    at += first + second;
   }
   if (starts_.size() < at) starts_.resize(at);
+  // Both halves scattered side by side, each with its own offsets.
   std::uint16_t* starts = starts_.data();
-  std::uint32_t* counts = counts_.data();
-  for (std::size_t k = 0; k < packedCount_; ++k) {
-    const std::uint32_t occurrence = packed_[k];
-    starts[counts[occurrence >> 16]++] = static_cast<std::uint16_t>(occurrence & 0xFFFF);
+  std::uint32_t* offsetsA = counts_.data();
+  std::uint32_t* offsetsB = secondCounts_.data();
+  const std::uint32_t* packed = packed_.data();
+  const std::size_t half = packedCount_ / 2;
+  for (std::size_t k = 0; k < half; ++k) {
+    const std::uint32_t a = packed[k], b = packed[half + k];
+    starts[offsetsA[a >> 16]++] = static_cast<std::uint16_t>(a & 0xFFFF);
+    starts[offsetsB[b >> 16]++] = static_cast<std::uint16_t>(b & 0xFFFF);
   }
-  for (const Group& group : groups_) counts_[group.entry] = 0;
+  for (std::size_t k = 2 * half; k < packedCount_; ++k) {
+    starts[offsetsB[packed[k] >> 16]++] = static_cast<std::uint16_t>(packed[k] & 0xFFFF);
+  }
+  for (const Group& group : groups_) counts_[group.entry] = secondCounts_[group.entry] = 0;
 }
 
 // The entries in dictionary order, each taking its occurrences as the
@@ -238,8 +254,8 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
         word |= fill & takeMask;
         std::memcpy(marks + start, &word, sizeof word);
         const std::uint16_t slot = editEntry[start];
-        editEntry[start] =
-            static_cast<std::uint16_t>(slot ^ ((slot ^ entry) & static_cast<std::uint16_t>(takeMask)));
+        editEntry[start] = static_cast<std::uint16_t>(
+            slot ^ ((slot ^ entry) & static_cast<std::uint16_t>(takeMask)));
         startBits[start >> 6] |= take << (start & 63);
         taken += static_cast<std::size_t>(take);
       }

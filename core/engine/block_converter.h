@@ -60,8 +60,11 @@ class BlockConverter {
   const FastDictionary& dictionary_;
   std::string arena_;
   std::vector<const char*> replacements_;  // per entry, in arena_
-  std::vector<std::uint32_t> counts_;      // per entry; zero between blocks
-  std::vector<std::uint32_t> packed_;      // entry << 16 | start, in the order found
+  // Per entry, the first and the second half of the block's occurrences;
+  // zero between blocks.
+  std::vector<std::uint32_t> counts_;
+  std::vector<std::uint32_t> secondCounts_;
+  std::vector<std::uint32_t> packed_;  // entry << 16 | start, in the order found
   std::size_t packedCount_ = 0;
   std::vector<std::uint32_t> scanScratch_;
   std::vector<std::uint16_t> starts_;     // grouped by entry, each group in source order
