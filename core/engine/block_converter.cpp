@@ -318,7 +318,12 @@ char* BlockConverter::copyUntouched(std::string_view text, std::size_t from, std
 char* BlockConverter::writeRange(std::string_view text, std::size_t begin, std::size_t end,
                                  char* out) const {
   if (begin == end) return out;
+  // Local copies: the output bytes could alias members, which the compiler
+  // would otherwise load again after every store.
   const std::uint64_t* startBits = startBits_.data();
+  const std::uint16_t* editEntry = editEntry_.data();
+  const FastDictionary::Shape* shapes = dictionary_.shapes();
+  const char* const* replacements = replacements_.data();
   std::size_t at = begin;
   std::size_t word = begin >> 6;
   std::uint64_t bits = startBits[word] & (~std::uint64_t{0} << (begin & 63));
@@ -331,12 +336,12 @@ char* BlockConverter::writeRange(std::string_view text, std::size_t begin, std::
     if (start >= end) return copyUntouched(text, at, end, out);
     bits &= bits - 1;
     out = copyUntouched(text, at, start, out);
-    const std::uint16_t entry = editEntry_[start];
-    const FastDictionary::Shape& shape = dictionary_.shape(entry);
+    const std::uint16_t entry = editEntry[start];
+    const FastDictionary::Shape& shape = shapes[entry];
     if (shape.replacementLength <= kSlack) {
-      std::memcpy(out, replacements_[entry], kSlack);
+      std::memcpy(out, replacements[entry], kSlack);
     } else {
-      std::memcpy(out, replacements_[entry], shape.replacementLength);
+      std::memcpy(out, replacements[entry], shape.replacementLength);
     }
     out += shape.replacementLength;
     at = start + shape.keyLength;

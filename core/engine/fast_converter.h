@@ -44,6 +44,7 @@ class FastDictionary {
     bool inert;
   };
   const Shape& shape(std::uint32_t entry) const { return shapes_[entry]; }
+  const Shape* shapes() const { return shapes_.data(); }
   std::size_t memoryBytes() const;
 
  private:
