@@ -5,9 +5,11 @@
 //
 // A block is a run of whole pane lines, at most kMaxBlockBytes long, scanned
 // in one go (CR and LF occur in no key, so no occurrence crosses a line
-// break). The occurrences are sorted by entry with a counting sort, each
-// entry takes its untouched ones left to right without overlap, and the lines
-// are written out once. A line where an entry replaced with text that may
+// break). Only keys that hold no earlier entry's key are looked for: the
+// others never replace anything in the text as it was. The occurrences are
+// sorted by entry with a counting sort, each entry takes its untouched ones
+// left to right without overlap, and the lines are written out once, runs of
+// lines in one go. A line where an entry replaced with text that may
 // take part in a key (a possible cascade) is converted again by the line
 // converter; so is a block whose result could come near the capacity.
 

@@ -96,5 +96,25 @@ TEST(BlockConversion, CascadingLineAmongPlainOnes) {
   }
 }
 
+// An entry whose key holds an earlier entry's key is not looked for in the
+// block; it still replaces where a cascade on its line creates its key.
+TEST(BlockConversion, KeysHoldingAnEarlierKey) {
+  const auto codePage = MakeCodePage("1252");
+  const LineList dictionaries[] = {
+      {"a - 1", "xa - Y"},             // never replaces: x1
+      {"a - a", "xa - Y"},             // the line is looked at again: Y
+      {"q - xa", "a - 1", "xa - Y"},   // q cascades into x1
+      {"xa - Y", "a - 1"},             // the longer key first: nothing shadowed
+      {"ab - 1", "ab - 2", "AB - 3"},  // repeated keys, without regard to case
+  };
+  std::string pane;
+  for (int i = 0; i < 500; ++i) pane += i % 7 == 0 ? "q xa\r\n" : "xA ab xxaa\r\n";
+  for (const LineList& dictionary : dictionaries) {
+    EXPECT_EQ(Fast(pane, dictionary, *codePage, kMemoCapacity),
+              Reference(pane, dictionary, *codePage, kMemoCapacity))
+        << dictionary[0] << " / " << dictionary[1];
+  }
+}
+
 }  // namespace
 }  // namespace qem
