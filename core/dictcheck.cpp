@@ -67,13 +67,9 @@ void FindShadowed(const LineList& dictionary, const CodePage& codePage,
   std::vector<std::string_view> keys;
   for (const auto& entry : compiled.entries()) keys.push_back(entry.upperKey);
   const KeyAutomaton automaton(keys);
-  KeyAutomaton::Marks marks;
-  marks.prepare(automaton.stateCount());
-  for (std::size_t j = 0; j < keys.size(); ++j) {
+  for (std::uint32_t j = 0; j < keys.size(); ++j) {
     if (keys[j].empty() || repeated[j]) continue;
-    std::size_t earliest = j;
-    automaton.scan(keys[j], marks,
-                   [&](std::uint32_t i) { earliest = std::min<std::size_t>(earliest, i); });
+    const std::uint32_t earliest = automaton.earliestInside(j);
     if (earliest < j) findings.push_back({DictionaryFindingKind::Shadowed, j, earliest});
   }
 }

@@ -119,8 +119,8 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
       queue.push_back(t);
     }
   }
-  shadowed_.assign(patterns.size(), false);
-  for (const auto& [state, id] : ends) shadowed_[id] = smallestOnPath[state] < id;
+  earliestInside_.assign(patterns.size(), kNone);
+  for (const auto& [state, id] : ends) earliestInside_[id] = smallestOnPath[state];
 
   // The output chains laid out flat, unless keys nest so deeply ("a", "aa",
   // "aaa", ...) that the copy would grow large.
@@ -152,7 +152,7 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
         packedStart_[s] = static_cast<std::uint32_t>(packedOutputs_.size());
         for (std::uint32_t p = flatStart_[s]; p < flatStart_[s + 1]; ++p) {
           const Output& output = flatOutputs_[p];
-          if (!shadowed_[output.id]) packedOutputs_.push_back((output.id << 16) - output.length);
+          if (!shadowed(output.id)) packedOutputs_.push_back((output.id << 16) - output.length);
         }
       }
       packedStart_[stateCount_] = static_cast<std::uint32_t>(packedOutputs_.size());
@@ -184,7 +184,7 @@ std::size_t KeyAutomaton::memoryBytes() const {
          sizeof(std::uint32_t) *
              (next_.capacity() + outputLink_.capacity() + firstPattern_.capacity() +
               patternIds_.capacity() + depth_.capacity() + flatStart_.capacity() +
-              packedStart_.capacity() + packedOutputs_.capacity()) +
+              packedStart_.capacity() + packedOutputs_.capacity() + earliestInside_.capacity()) +
          sizeof(Output) * flatOutputs_.capacity();
 }
 

@@ -189,8 +189,11 @@ class KeyAutomaton {
   }
 
   bool empty() const { return patternIds_.empty(); }
+  // The smallest id of the patterns occurring inside pattern `id`, itself
+  // included; for an empty pattern, 0xFFFFFFFF.
+  std::uint32_t earliestInside(std::uint32_t id) const { return earliestInside_[id]; }
   // Whether pattern `id` is shadowed (see expandPacked).
-  bool shadowed(std::uint32_t id) const { return shadowed_[id]; }
+  bool shadowed(std::uint32_t id) const { return earliestInside_[id] < id; }
 
   // The class of a byte: 0 when it occurs in no pattern.
   std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
@@ -273,7 +276,7 @@ class KeyAutomaton {
   // an end gives id << 16 | start; kPackedSlack more at the end.
   std::vector<std::uint32_t> packedStart_;
   std::vector<std::uint32_t> packedOutputs_;
-  std::vector<bool> shadowed_;  // per pattern id
+  std::vector<std::uint32_t> earliestInside_;  // per pattern id
 };
 
 }  // namespace qem

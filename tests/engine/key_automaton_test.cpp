@@ -78,8 +78,10 @@ TEST(KeyAutomaton, ShadowedPatterns) {
   const std::vector<std::string_view> patterns = {"AB", "XABY", "B", "ABC", "AB", "CA", "", "ZZ"};
   const KeyAutomaton automaton(patterns);
   const bool expected[] = {false, true, false, true, true, false, false, false};
+  const std::uint32_t earliest[] = {0, 0, 2, 0, 0, 5, 0xFFFFFFFF, 7};
   for (std::uint32_t id = 0; id < patterns.size(); ++id) {
     EXPECT_EQ(automaton.shadowed(id), expected[id]) << patterns[id];
+    EXPECT_EQ(automaton.earliestInside(id), earliest[id]) << patterns[id];
   }
 }
 
