@@ -6,18 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/bin/qem2txt}")
-if [ -z "${QEM_SCREENSHOT_INNER:-}" ]; then
-  export QEM_SCREENSHOT_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$program"
-fi
-
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 0.5
+source "$root/scripts/lib/virtual_display.sh"
+qem_on_virtual_display QEM_SCREENSHOT_INNER 1024x768x24 "$0" "$program"
+qem_session
+qem_window_manager
 
 cp "$program" "$work/qem2txt"
 cp "$root/examples/dic.txt" "$work/dic.txt"

@@ -13,20 +13,9 @@ if [ ! -x "$program" ]; then
   echo "40-gui: $program is not built" >&2
   exit 1
 fi
-if [ -z "${QEM_GUI_INNER:-}" ]; then
-  export QEM_GUI_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/virtual_display.sh"
+qem_on_virtual_display QEM_GUI_INNER 1280x1024x24 "$0" "$@"
+qem_session
 
 # Also called inside $(...): the screen goes where the cleanup does not reach.
 fail() {
@@ -78,9 +67,7 @@ save_result_as() {
   fail "Save wrote no $name.txt"
 }
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+qem_window_manager
 
 mkdir "$work/app"
 cp "$program" "$work/app/qem2txt"

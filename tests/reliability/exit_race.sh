@@ -14,20 +14,9 @@ for tool in xvfb-run xdotool openbox; do
     exit 77
   fi
 done
-if [ -z "${QEM_RACE_INNER:-}" ]; then
-  export QEM_RACE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/lib/virtual_display.sh"
+qem_on_virtual_display QEM_RACE_INNER 1280x1024x24 "$0" "$@"
+qem_session
 fail() {
   echo "exit_race: FAILED: $*" >&2
   local log
@@ -37,9 +26,7 @@ fail() {
   exit 1
 }
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
+qem_window_manager
 
 mkdir "$work/app"
 cp "$program" "$work/app/qem2txt"
