@@ -21,6 +21,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/pending_files.h"
 
 namespace qem {
 
@@ -176,6 +177,8 @@ void ReplaceAtomically(const std::string& fileName, const std::string& target,
   // starts private and then takes the old file's mode.
   FileDescriptor temp(CreateTemporaryBeside(target, old != nullptr ? 0600 : 0666, tempName));
   if (temp.get() < 0) throw Error(CannotCreateFileMessage(fileName));
+  // A signal that ends the program from here on removes the temporary file.
+  const PendingFile pending(tempName);
   auto fail = [&](std::string message) {
     ::unlink(tempName.c_str());
     throw Error(message);

@@ -1,0 +1,56 @@
+#include "platform/pending_files.h"
+
+#include <atomic>
+#include <cstring>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace qem {
+namespace {
+
+constexpr int kSlots = 16;
+constexpr std::size_t kLongestPath = 4096;
+
+// A slot is claimed (kFilling) while its path is copied in and only then
+// marked kReady, so a signal handler never reads half a path.
+enum SlotState : int { kFree = 0, kFilling = 1, kReady = 2 };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[kLongestPath + 1] = {};
+};
+
+Slot slots[kSlots];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
+
+}  // namespace
+
+PendingFile::PendingFile(std::string_view path) noexcept : slot_(-1) {
+  if (path.empty() || path.size() > kLongestPath) return;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(slots[i].path, path.data(), path.size());
+    slots[i].path[path.size()] = '\0';
+    slots[i].state.store(kReady);
+    slot_ = i;
+    return;
+  }
+}
+
+PendingFile::~PendingFile() {
+  if (slot_ >= 0) slots[slot_].state.store(kFree);
+}
+
+void RemovePendingFiles() noexcept {
+#ifndef _WIN32
+  for (Slot& slot : slots) {
+    if (slot.state.load() == kReady) ::unlink(slot.path);
+  }
+#endif
+}
+
+}  // namespace qem

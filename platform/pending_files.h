@@ -1,0 +1,28 @@
+#pragma once
+// Temporary files being written right now, so that a program ended by a
+// signal can remove them instead of leaving them beside their targets.
+// Writers register each temporary file for as long as it exists under its
+// temporary name; a signal handler calls RemovePendingFiles.
+
+#include <string_view>
+
+namespace qem {
+
+// Registers `path` for the lifetime of the object. Paths longer than the
+// registry holds, or beyond its few slots, are simply not registered.
+class PendingFile {
+ public:
+  explicit PendingFile(std::string_view path) noexcept;
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+ private:
+  int slot_;  // -1: not registered
+};
+
+// Removes every registered file. Async-signal-safe: it only reads the
+// registry and unlinks.
+void RemovePendingFiles() noexcept;
+
+}  // namespace qem
