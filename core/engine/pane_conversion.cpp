@@ -4,12 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <span>
 #include <thread>
 #include <vector>
 
-#include "core/engine/block_converter.h"
 #include "core/engine/fast_converter.h"
+#include "core/engine/lines_converter.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
 
@@ -17,26 +16,6 @@ namespace qem {
 namespace {
 
 [[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
-
-// Lines are converted in blocks of about this many bytes: their bookkeeping
-// stays in the faster caches.
-constexpr std::size_t kBlockBytes = std::size_t{63} << 10;
-// A block where more than this share of lines had to be converted again is
-// followed by this many blocks converted line by line.
-constexpr double kMostRedoneLines = 0.5;
-constexpr std::size_t kLineByLineBlocks = 16;
-
-// The end of the block starting at line `first`: as many lines as fit in
-// kBlockBytes, and at least one.
-std::size_t BlockEnd(const std::vector<std::string_view>& lines, std::size_t first) {
-  const char* begin = lines[first].data();
-  std::size_t end = first + 1;
-  while (end < lines.size() &&
-         static_cast<std::size_t>(lines[end].data() + lines[end].size() - begin) <= kBlockBytes) {
-    ++end;
-  }
-  return end;
-}
 
 // Room for the result: the source's size and a quarter more, since
 // replacements tend to be longer than their keys. Reserved memory that is
@@ -264,37 +243,11 @@ void ConvertPaneTextFast(std::string_view sourcePaneText, const LineList& dictio
                          const CodePage& codePage, std::string& result, std::size_t capacity,
                          const ConversionProgress& progress) {
   const FastDictionary fast(dictionary, codePage);
-  FastLineConverter converter(fast);
+  LinesConverter converter(fast);
   ProgressTicker ticker(progress, sourcePaneText.size());
   ReserveResult(result, sourcePaneText.size(), capacity);
-  const std::vector<std::string_view> lines = PaneLines(sourcePaneText);
-  if (!BlockConverter::Suits(fast) || !(result.empty() || result.ends_with(kLineBreak))) {
-    for (const std::string_view line : lines) {
-      AppendChecked(result, converter.convert(line, capacity), capacity);
-      ticker.advance(line.size() + kLineBreak.size());
-    }
-    ticker.finish();
-    return;
-  }
-  BlockConverter blocks(fast);
-  std::size_t lineByLine = 0;  // blocks still to go line by line
-  for (std::size_t first = 0; first < lines.size();) {
-    const std::size_t end = BlockEnd(lines, first);
-    const std::span<const std::string_view> block(lines.data() + first, end - first);
-    if (lineByLine > 0 || block.size() == 1) {
-      if (lineByLine > 0) --lineByLine;
-      for (const std::string_view line : block) {
-        AppendChecked(result, converter.convert(line, capacity), capacity);
-      }
-    } else if (blocks.convert(block, converter, result, capacity) > kMostRedoneLines) {
-      // Most lines cascade: the block bookkeeping only adds to their cost.
-      lineByLine = kLineByLineBlocks;
-    }
-    ticker.advance(
-        static_cast<std::size_t>(block.back().data() + block.back().size() - block.front().data()) +
-        kLineBreak.size());
-    first = end;
-  }
+  converter.convert(sourcePaneText, result, capacity,
+                    [&](std::size_t bytes) { ticker.advance(bytes); });
   ticker.finish();
 }
 
