@@ -1,6 +1,9 @@
 // The fast engine against the reference: every line and every pane, with
 // capacity stops and several thread counts, must give the same bytes.
 // Input: [code page][capacity][split][options][dictionary lines, split by 0x01 | pane text]
+// A dictionary line 0x02 F R... stands for a key holding every byte value,
+// from F on, each after the lead byte 0x88 when F is odd, and the
+// replacement R: keys over the full byte range, 0x01 and CR LF included.
 
 #include <cstdint>
 #include <string>
@@ -33,12 +36,27 @@ Outcome Capture(Convert&& convert) {
   return outcome;
 }
 
+std::string EveryByteLine(std::string_view line) {
+  const auto first = static_cast<unsigned char>(line[1]);
+  std::string key;
+  for (unsigned i = 0; i < 256; ++i) {
+    if (first & 1) key += '\x88';
+    key += static_cast<char>((first + i) & 0xFF);
+  }
+  return key + " - " + std::string(line.substr(2));
+}
+
 LineList DictionaryLines(std::string_view bytes) {
   LineList lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= bytes.size(); ++i) {
     if (i == bytes.size() || bytes[i] == '\x01') {
-      lines.emplace_back(bytes.substr(start, i - start));
+      const std::string_view line = bytes.substr(start, i - start);
+      if (line.size() >= 2 && line[0] == '\x02') {
+        lines.push_back(EveryByteLine(line));
+      } else {
+        lines.emplace_back(line);
+      }
       start = i + 1;
     }
   }

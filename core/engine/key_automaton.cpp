@@ -1,6 +1,7 @@
 #include "core/engine/key_automaton.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/memory.h"
@@ -28,10 +29,11 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
     for (const char c : pattern) used[static_cast<unsigned char>(c)] = true;
     longestPattern_ = std::max(longestPattern_, pattern.size());
   }
-  std::uint8_t classes = 1;
+  ByteClass classes = 1;
   for (int b = 0; b < 256; ++b) {
     if (used[b]) byteClass_[b] = classes++;
   }
+  static_assert(std::numeric_limits<ByteClass>::max() >= 256, "a class for every byte value");
   classCount_ = classes;
   std::copy(std::begin(byteClass_), std::end(byteClass_), std::begin(foldedClass_));
 

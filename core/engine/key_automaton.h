@@ -20,6 +20,10 @@ namespace qem {
 
 class KeyAutomaton {
  public:
+  // A byte's class: 0 when the byte occurs in no pattern, else 1 to 256
+  // (keys may hold every byte value, so one byte cannot hold a class).
+  using ByteClass = std::uint16_t;
+
   // `patterns[i]` is reported as i. Empty patterns are left out (they never
   // occur). Equal patterns are all reported, in ascending order.
   explicit KeyAutomaton(const std::vector<std::string_view>& patterns);
@@ -52,7 +56,7 @@ class KeyAutomaton {
   void scan(std::string_view text, Marks& marks, OnPattern&& onPattern,
             bool foldedClasses = false) const {
     marks.nextScan();
-    const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
     const std::uint32_t* next = next_.data();
     std::uint32_t state = 0;  // row offset of the start state
     for (const char c : text) {
@@ -72,7 +76,7 @@ class KeyAutomaton {
     // First the states that end a pattern, with where they were reached, in a
     // loop without branches (in dense text nearly every byte ends a key);
     // then their patterns.
-    const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
     const std::uint32_t* next = next_.data();
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     std::uint32_t* out = scratch.data();
@@ -105,7 +109,7 @@ class KeyAutomaton {
   // there. The pairs live in `scratch`.
   ListedEnds listEnds(std::string_view text, const std::array<std::size_t, kScanParts - 1>& starts,
                       bool foldedClasses, std::vector<std::uint32_t>& scratch) const {
-    const std::uint8_t* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
     const std::uint32_t* next = next_.data();
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -195,8 +199,8 @@ class KeyAutomaton {
   // Whether pattern `id` is shadowed (see expandPacked).
   bool shadowed(std::uint32_t id) const { return earliestInside_[id] < id; }
 
-  // The class of a byte: 0 when it occurs in no pattern.
-  std::uint8_t classOf(unsigned char byte) const { return byteClass_[byte]; }
+  // A byte's class: 0 when it occurs in no pattern.
+  ByteClass classOf(unsigned char byte) const { return byteClass_[byte]; }
 
   // A byte mapping (such as a single-byte code page's upper-casing) applied
   // before the class look-up when scanning with foldedClasses.
@@ -257,8 +261,8 @@ class KeyAutomaton {
   std::size_t classCount_ = 1;
   unsigned rowShift_ = 0;  // rows are 2^rowShift_ wide, so a row offset gives its state
   std::size_t longestPattern_ = 0;
-  std::uint8_t byteClass_[256] = {};
-  std::uint8_t foldedClass_[256] = {};
+  ByteClass byteClass_[256] = {};
+  ByteClass foldedClass_[256] = {};
   // Row-major transitions, each the flagged row offset of the next state.
   std::vector<std::uint32_t> next_;
   std::vector<std::uint32_t> outputLink_;    // nearest proper suffix state ending a pattern

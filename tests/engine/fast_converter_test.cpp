@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/conversion.h"
+#include "core/engine/pane_conversion.h"
 #include "platform/errors.h"
 
 namespace qem {
@@ -133,6 +136,40 @@ TEST(FindReplacePositions, CountsCharactersAfreshFromEachRest) {
 
 namespace qem {
 namespace {
+
+// Keys over every byte value but one, a key holding CR LF among them (the
+// dictionary editor can make one): in a double-byte code page each byte after
+// a lead byte stays as it is when upper-cased, so every byte value but one
+// gets a class of its own.
+TEST(FastLine, KeysOverEveryByteValue) {
+  for (const char* page : {"932", "936", "949"}) {
+    const auto codePage = MakeCodePage(page);
+    std::string wide;
+    for (int b = 1; b < 256; ++b) wide += std::string("\x88") + static_cast<char>(b);
+    const LineList dictionary = {wide + " - W", "\r\n - +", "ab - c", "c - d"};
+    const CompiledDictionary compiled(dictionary, *codePage);
+    bool used[256] = {};
+    for (const auto& entry : compiled.entries()) {
+      for (const char c : entry.upperKey) used[static_cast<unsigned char>(c)] = true;
+    }
+    ASSERT_EQ(std::count(std::begin(used), std::end(used), true), 255) << page;
+
+    const FastDictionary fast(dictionary, *codePage);
+    FastLineConverter converter(fast);
+    for (const std::string& line :
+         std::vector<std::string>{"xaby", "a\r\nb", "x" + wide + "y", std::string("\0ab", 3)}) {
+      const std::string expected = ConvertLine(line, compiled);
+      EXPECT_NE(expected, line) << page;
+      EXPECT_EQ(converter.convert(line, kMemoCapacity), expected) << page;
+    }
+    const std::string text = "xaby\r\nx" + wide + "y\r\n";
+    std::string pane, reference;
+    ConvertPaneTextFast(text, dictionary, *codePage, pane);
+    ConvertPaneTextReference(text, dictionary, *codePage, reference);
+    EXPECT_EQ(pane, reference) << page;
+    EXPECT_EQ(pane, "xdy\r\nxWy\r\n") << page;
+  }
+}
 
 TEST(FastLine, LargeDictionaryWithFewEntriesThatApply) {
   // Entries far apart in a dictionary of 10,000, one feeding another across

@@ -136,3 +136,60 @@ TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
 
 }  // namespace
 }  // namespace qem
+
+namespace qem {
+namespace {
+
+// Keys may hold every byte value, 0, CR and LF included: then every byte has
+// a class of its own and none is left for class 0.
+TEST(KeyAutomaton, KeysOverEveryByteValue) {
+  std::string everyByte(256, '\0');
+  for (int b = 0; b < 256; ++b) everyByte[b] = static_cast<char>(b);
+  const std::string_view all = everyByte;
+  struct {
+    const char* what;
+    std::vector<std::string_view> patterns;
+  } cases[] = {
+      {"255 distinct bytes", {all.substr(1), "\r\n", "AB"}},
+      {"256 distinct bytes", {all, "\r\n", "AB", all.substr(0, 1)}},
+      {"256 in short keys", {all.substr(0, 128), all.substr(128), all.substr(255), "\xFF\x01"}},
+  };
+  std::mt19937 random(3);
+  for (const auto& c : cases) {
+    const KeyAutomaton automaton(c.patterns);
+    for (int round = 0; round < 50; ++round) {
+      std::string text(random() % 300, '\0');
+      for (char& byte : text) byte = static_cast<char>(random() % 256);
+      // Now and then an occurrence of each key, at a random place.
+      for (const std::string_view pattern : c.patterns) {
+        if (random() % 2 != 0) text.insert(random() % (text.size() + 1), pattern);
+      }
+      std::set<std::uint32_t> expected;
+      std::vector<std::pair<std::size_t, std::uint32_t>> every;  // (end, id)
+      for (std::uint32_t id = 0; id < c.patterns.size(); ++id) {
+        const std::string_view pattern = c.patterns[id];
+        for (std::size_t at = text.find(pattern); at != std::string::npos;
+             at = text.find(pattern, at + 1)) {
+          expected.insert(id);
+          every.emplace_back(at + pattern.size(), id);
+        }
+      }
+      ASSERT_EQ(Occurring(automaton, text), expected) << c.what << " round " << round;
+      std::vector<std::pair<std::size_t, std::uint32_t>> listed;
+      std::vector<std::uint32_t> scratch;
+      ASSERT_TRUE(automaton.scanAll(
+          text,
+          [&](std::uint32_t id, std::size_t start, std::size_t end) {
+            EXPECT_EQ(end - start, c.patterns[id].size());
+            listed.emplace_back(end, id);
+          },
+          false, ~std::size_t{0}, scratch));
+      std::sort(listed.begin(), listed.end());
+      std::sort(every.begin(), every.end());
+      ASSERT_EQ(listed, every) << c.what << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qem

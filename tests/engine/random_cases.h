@@ -3,11 +3,14 @@
 // reference. Each code page gets a small alphabet of pieces chosen to make
 // the hard cases likely: letters in both cases, bytes that are lead or trail
 // bytes depending on what stands before them, broken UTF-8 that neighbours
-// can complete, and line breaks inside replacements.
+// can complete, and line breaks inside replacements. One case in eight is
+// over the full byte range: pieces of any byte value (0, CR and LF included)
+// and an entry whose key holds every byte value.
 
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/textlines.h"
@@ -39,7 +42,8 @@ inline const std::vector<Alphabet>& Alphabets() {
 
 class CaseMaker {
  public:
-  CaseMaker(const Alphabet& alphabet, unsigned seed) : alphabet_(alphabet), random_(seed) {}
+  CaseMaker(const Alphabet& alphabet, unsigned seed)
+      : alphabet_(alphabet), random_(seed), fullRange_(seed % 8 == 0) {}
 
   int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool chance(int percent) { return number(1, 100) <= percent; }
@@ -48,10 +52,31 @@ class CaseMaker {
     std::string text;
     const int count = number(minPieces, maxPieces);
     for (int i = 0; i < count; ++i) {
+      if (fullRange_ && chance(20)) {
+        text += chance(10) ? everyByteKey() : std::string(1, static_cast<char>(number(0, 255)));
+        continue;
+      }
       text += alphabet_.pieces[static_cast<std::size_t>(
           number(0, static_cast<int>(alphabet_.pieces.size()) - 1))];
     }
     return text;
+  }
+
+  // A key holding every byte value, from a random one on. In the multi-byte
+  // code pages each byte follows a lead byte (0x88 leads in 932, 936, 949
+  // and 950), so upper-casing leaves them and all 256 stay distinct keys'
+  // bytes; in UTF-8 it stands alone.
+  const std::string& everyByteKey() {
+    if (everyByteKey_.empty()) {
+      const bool lead = std::string_view(alphabet_.codePage) != "1252" &&
+                        std::string_view(alphabet_.codePage) != "1251";
+      const int first = number(0, 255);
+      for (int i = 0; i < 256; ++i) {
+        if (lead) everyByteKey_ += '\x88';
+        everyByteKey_ += static_cast<char>((first + i) % 256);
+      }
+    }
+    return everyByteKey_;
   }
 
   std::string replacement() {
@@ -76,6 +101,11 @@ class CaseMaker {
     LineList lines;
     const int count = number(0, maxEntries);
     for (int i = 0; i < count; ++i) lines.push_back(dictionaryLine());
+    if (fullRange_ && chance(70)) {
+      const auto at = static_cast<std::size_t>(number(0, static_cast<int>(lines.size())));
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   everyByteKey() + " - " + replacement());
+    }
     return lines;
   }
 
@@ -95,6 +125,8 @@ class CaseMaker {
  private:
   const Alphabet& alphabet_;
   std::mt19937 random_;
+  bool fullRange_;
+  std::string everyByteKey_;
 };
 
 }  // namespace qem::test
