@@ -21,5 +21,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/win32/wine-run.sh
                                    ${CMAKE_BINARY_DIR}/wineprefix)
 
-# Header-only libraries of the build machine that the cross build shares.
-set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/win32 CACHE PATH "")

@@ -5,26 +5,40 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qem::cli {
 
 inline constexpr std::string_view kProgramName = "qem2txt-cli";
-inline constexpr std::string_view kStandardInputName = "-";
+// As an input: standard input; as --output: standard output.
+inline constexpr std::string_view kStandardStreamName = "-";
+inline constexpr std::string_view kStandardInputName = kStandardStreamName;
 
 // Exit statuses.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // a file could not be read, converted or written
 inline constexpr int kExitUsage = 2;    // the command line itself is wrong
 
+// What ends each converted line.
+enum class LineBreak {
+  CrLf,  // what the desktop program writes
+  Lf,    // for Unix pipelines
+};
+
+inline constexpr unsigned kMostJobs = 1024;
+
 struct CliOptions {
   std::optional<std::string> dictionary;  // unset: "dic.txt" beside the program
   std::optional<std::string> codePage;    // unset: the user's code page
-  std::optional<std::string> outputFile;  // only with a single input
+  std::optional<std::string> outputFile;  // only with a single input; "-": standard output
   std::optional<std::string> outputDir;   // DIR/<input name>.txt for each input
   std::vector<std::string> inputs;        // never empty: "-" stands for standard input
   unsigned jobs = 0;                      // converting threads; 0: one per core
-  bool check = false;                     // lint the dictionary instead of converting
+  LineBreak lineBreak = LineBreak::CrLf;
+  bool progress = true;    // the progress bar, when standard error is a terminal
+  bool keepGoing = false;  // convert the other inputs after one fails
+  bool check = false;      // lint the dictionary instead of converting
 };
 
 struct ParseResult {

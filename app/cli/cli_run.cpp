@@ -6,10 +6,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/cli/cli_check.h"
 #include "app/cli/cli_convert.h"
+#include "app/cli/cli_messages.h"
 #include "app/cli/cli_output.h"
+#include "app/cli/cli_overwrite.h"
 #include "app/cli/cli_stdio.h"
 #include "core/conversion.h"
 #include "core/dictionary.h"
@@ -44,63 +47,85 @@ std::string ConvertInput(const std::string& input, const LineList& dictionary,
   return ConvertSourceText(SourcePaneText(input, codePage), dictionary, codePage, jobs);
 }
 
-// The file a result for `input` is written to; empty for standard output.
-std::string OutputFileFor(const CliOptions& options, const std::string& input) {
-  if (options.outputFile) return *options.outputFile;
-  if (options.outputDir) return OutputFileInFolder(*options.outputDir, input);
-  return {};
+void Deliver(const std::string& output, const std::string& result) {
+  const ResultTarget target =
+      TargetNamed(output.empty() ? std::string(kStandardStreamName) : output);
+  switch (target.kind) {
+    case ResultTarget::Kind::StandardOutput:
+      return WriteStandardOutput(result);
+    case ResultTarget::Kind::Descriptor:
+      return WriteDescriptor(target.descriptor, result);
+    case ResultTarget::Kind::File:
+      return WriteWholeFile(target.fileName, result);
+  }
 }
 
-// The command only reads the dictionary: a result must not replace it, under
-// whatever name the command line reaches it.
-std::optional<std::string> ResultReplacingDictionary(const CliOptions& options,
-                                                     const std::string& dictionaryFile) {
-  for (const std::string& input : options.inputs) {
-    const std::string target = OutputFileFor(options, input);
-    std::error_code unknown;
-    if (!target.empty() && std::filesystem::equivalent(target, dictionaryFile, unknown)) {
-      return target;
-    }
-  }
+// Creates the output folder and its missing parents, as mkdir -p does.
+std::optional<std::string> CreateOutputFolder(const std::string& folder) {
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (failure) return OutputFolderFailure(folder, failure.message());
   return std::nullopt;
 }
 
-void Deliver(const CliOptions& options, const std::string& input, const std::string& result) {
-  const std::string target = OutputFileFor(options, input);
-  if (target.empty()) {
-    WriteStandardOutput(result);
-  } else {
-    WriteWholeFile(target, result);
-  }
+int CheckDictionary(const std::string& dictionaryFile, const LineList& dictionary,
+                    const CodePage& codePage) {
+  bool clean = false;
+  WriteStandardOutput(DictionaryCheckReport(dictionaryFile, dictionary, codePage, clean));
+  return clean ? kExitSuccess : kExitFailure;
+}
+
+void Report(std::ostream& err, const std::string& message) {
+  err << kProgramName << ": " << message << "\n" << std::flush;
 }
 
 }  // namespace
 
 int RunCli(const CliOptions& options, std::ostream& err) {
+  const std::string dictionaryFile = options.dictionary.value_or(DefaultDictionaryFileName());
+  if (const auto refusal = ResultOverReadFile(options, dictionaryFile)) {
+    return ReportUsageError(err, *refusal);
+  }
+  std::unique_ptr<CodePage> codePage;
+  LineList dictionary;
   try {
-    const std::string dictionaryFile = options.dictionary.value_or(DefaultDictionaryFileName());
-    if (const auto target = ResultReplacingDictionary(options, dictionaryFile)) {
-      return ReportUsageError(err, "the result " + *target + " would replace the dictionary");
-    }
-    const std::unique_ptr<CodePage> codePage = ChosenCodePage(options);
-    LineList dictionary;
-    LoadDictionary(dictionary, dictionaryFile);
-    if (options.check) {
-      bool clean = false;
-      WriteStandardOutput(DictionaryCheckReport(dictionaryFile, dictionary, *codePage, clean));
-      return clean ? kExitSuccess : kExitFailure;
-    }
-    for (const std::string& input : options.inputs) {
-      Deliver(options, input, ConvertInput(input, dictionary, *codePage, options.jobs));
-    }
-  } catch (const std::bad_alloc&) {
-    err << kProgramName << ": " << ErrorBoxText(kOutOfMemory) << "\n";
-    return kExitFailure;
+    codePage = ChosenCodePage(options);
   } catch (const std::exception& failure) {
-    err << kProgramName << ": " << ErrorBoxText(failure.what()) << "\n";
+    Report(err, "cannot use the code page: " + std::string(failure.what()));
     return kExitFailure;
   }
-  return kExitSuccess;
+  try {
+    LoadDictionary(dictionary, dictionaryFile);
+  } catch (const std::exception& failure) {
+    Report(err, DictionaryFailure(failure, dictionaryFile));
+    return kExitFailure;
+  }
+  if (options.check) {
+    try {
+      return CheckDictionary(dictionaryFile, dictionary, *codePage);
+    } catch (const std::exception& failure) {
+      Report(err, ConversionFailure(failure, std::string(kStandardInputName), ""));
+      return kExitFailure;
+    }
+  }
+  if (options.outputDir) {
+    if (const auto failure = CreateOutputFolder(*options.outputDir)) {
+      Report(err, *failure);
+      return kExitFailure;
+    }
+  }
+  int status = kExitSuccess;
+  for (const std::string& input : options.inputs) {
+    const std::string output = OutputNameFor(options, input);
+    try {
+      Deliver(output, ConvertInput(input, dictionary, *codePage, options.jobs));
+    } catch (const std::exception& failure) {
+      Report(err, ConversionFailure(failure, input, output));
+      status = kExitFailure;
+      if (!options.keepGoing) break;
+    }
+  }
+  return status;
 }
 
 }  // namespace qem::cli

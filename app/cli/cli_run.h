@@ -8,9 +8,9 @@
 namespace qem::cli {
 
 // Loads the dictionary, then converts the inputs one after the other and
-// writes each result. Stops at the first failure: it is reported on `err`
-// and the status is 1; results written before it stay, the failing input
-// writes nothing.
+// writes each result. A failing input is reported on `err` and writes
+// nothing; the command stops there, or with --keep-going goes on with the
+// next input, and exits 1. Results written before a failure stay.
 int RunCli(const CliOptions& options, std::ostream& err);
 
 }  // namespace qem::cli

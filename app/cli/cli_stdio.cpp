@@ -8,6 +8,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace qem::cli {
@@ -37,6 +41,20 @@ void WriteStandardOutput(std::string_view bytes) {
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   if (written != bytes.size() || std::fflush(stdout) != 0) {
     throw Error(std::string(kStreamWriteError));
+  }
+}
+
+void WriteDescriptor(int descriptor, std::string_view bytes) {
+  std::fflush(stderr);
+  while (!bytes.empty()) {
+#ifdef _WIN32
+    const int written = _write(descriptor, bytes.data(), static_cast<unsigned>(bytes.size()));
+#else
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+#endif
+    if (written <= 0) throw Error(std::string(kStreamWriteError));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 

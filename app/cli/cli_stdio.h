@@ -20,4 +20,8 @@ std::string ReadStandardInput(std::size_t capacity);
 // Writes the bytes exactly and flushes them. Throws Error("Stream write error").
 void WriteStandardOutput(std::string_view bytes);
 
+// Writes the bytes exactly to an open descriptor (after what standard error
+// holds, for descriptor 2). Throws Error("Stream write error").
+void WriteDescriptor(int descriptor, std::string_view bytes);
+
 }  // namespace qem::cli

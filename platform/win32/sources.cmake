@@ -2,6 +2,7 @@
 target_sources(qem_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codepage_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_identity_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memory_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp

@@ -11,43 +11,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(CliTest, MissingInputIsNamedAsGiven) {
-  const std::string dictionary = Write("dic.txt", "a - b\r\n");
-  const ProcessResult run = Cli({"-d", dictionary, "missing.qem"});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.standardError, "qem2txt-cli: Cannot open file missing.qem.\n");
-  EXPECT_EQ(run.standardOutput, "");
-}
-
-TEST_F(CliTest, MissingDictionaryIsNamedAsGiven) {
-  Write("in.qem", "a\n");
-  for (const std::string option : {"-d", "--dictionary"}) {
-    const ProcessResult run = Cli({option, "nowhere/dic.txt", "-o", "out.txt", "in.qem"});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.standardError, "qem2txt-cli: Cannot open file nowhere/dic.txt.\n");
-    EXPECT_FALSE(fs::exists(PathOf("out.txt")));
-  }
-}
-
-TEST_F(CliTest, WriteFailuresAreReported) {
+TEST_F(CliTest, FailuresNameTheStepTheRoleAndTheFileAsGiven) {
   const std::string dictionary = Write("dic.txt", "a - b\r\n");
   Write("in.qem", "a\n");
+  fs::create_directory(PathOf("folder.qem"));
   struct Case {
-    std::vector<std::string> output;
-    std::string message;
+    std::vector<std::string> args;
+    std::string message;  // the first part of the line, before the system's reason
   };
   const Case cases[] = {
-      {{"-o", "nowhere/out.txt"}, "qem2txt-cli: Cannot create file nowhere/out.txt.\n"},
-      {{"--output-dir", "nowhere"}, "qem2txt-cli: Cannot create file nowhere/in.txt.\n"},
-      {{"-o", "/dev/full"}, "qem2txt-cli: Stream write error.\n"},
+      {{"-d", "nowhere/dic.txt", "in.qem"}, "qem2txt-cli: cannot open dictionary nowhere/dic.txt"},
+      {{"--dictionary", "folder.qem", "in.qem"}, "qem2txt-cli: cannot open dictionary folder.qem"},
+      {{"-d", dictionary, "missing.qem"}, "qem2txt-cli: cannot open input missing.qem"},
+      {{"-d", dictionary, "folder.qem"}, "qem2txt-cli: cannot open input folder.qem"},
+      {{"-d", dictionary, "-o", "nowhere/out.txt", "in.qem"},
+       "qem2txt-cli: cannot create output nowhere/out.txt"},
+      {{"-d", dictionary, "-o", "folder.qem", "in.qem"},
+       "qem2txt-cli: cannot create output folder.qem"},
+      {{"-d", dictionary, "-o", "/dev/full", "in.qem"},
+       "qem2txt-cli: cannot write output /dev/full"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"-d", dictionary, "in.qem"};
-    args.insert(args.end(), c.output.begin(), c.output.end());
-    const ProcessResult run = Cli(args);
-    EXPECT_EQ(run.exitStatus, 1) << c.message;
-    EXPECT_EQ(run.standardError, c.message);
+    const ProcessResult run = Cli(c.args);
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError;
+    EXPECT_TRUE(run.standardError.ends_with("\n"));
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+        << "one line, no usage";
+    EXPECT_EQ(run.standardOutput, "");
   }
+  EXPECT_FALSE(fs::exists(PathOf("out.txt")));
+}
+
+TEST_F(CliTest, OutputFolderThatCannotBeCreatedIsNamed) {
+  const std::string dictionary = Write("dic.txt", "a - b\r\n");
+  Write("in.qem", "a\n");
+  Write("file", "not a folder\n");
+  const ProcessResult run = Cli({"-d", dictionary, "--output-dir", "file/out", "in.qem"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.standardError.starts_with("qem2txt-cli: cannot create output folder file/out: "))
+      << run.standardError;
 }
 
 TEST_F(CliTest, FullStandardOutputIsAFailure) {
@@ -55,10 +59,11 @@ TEST_F(CliTest, FullStandardOutputIsAFailure) {
   ProcessRun run{{kCliPath, "-d", dictionary}, "a\n", {"LC_ALL=C"}, std::nullopt, "/dev/full"};
   const ProcessResult result = Run(run);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardError, "qem2txt-cli: Stream write error.\n");
+  EXPECT_TRUE(result.standardError.starts_with("qem2txt-cli: cannot write standard output"))
+      << result.standardError;
 }
 
-TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOurWords) {
   Write("dic.txt", "a - b\r\n");
   Write("a.qem", "a\n");
   Write("b.qem", "b\n");
@@ -67,31 +72,74 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
   fs::create_directory(PathOf("out"));
   struct Case {
     std::vector<std::string> args;
-    std::string reason;  // part of the first line
+    std::string message;  // the whole first line
   };
   const Case cases[] = {
-      {{"--bogus", "a.qem"}, "--bogus"},
-      {{"-o", "out.txt", "a.qem", "b.qem"}, "--output"},
-      {{"-o", "out.txt", "--output-dir", "out", "a.qem"}, "excludes"},
-      {{"-c", "nonesuch", "-o", "out.txt", "a.qem"}, "nonesuch"},
-      {{"--output-dir", "out"}, "standard input"},
-      {{"--output-dir", "out", "a.qem", "-"}, "standard input"},
-      {{"--output-dir", "out", "x/c.qem", "y/c.qem"}, "out/c.txt"},
-      {{"a.qem", "-o"}, "-o"},
+      {{"--bogus", "a.qem"}, "unknown option --bogus"},
+      {{"-x", "a.qem"}, "unknown option -x"},
+      {{"-kx", "a.qem"}, "unknown option -x"},
+      {{"a.qem", "-o"}, "option -o needs a file name"},
+      {{"a.qem", "--output-dir"}, "option --output-dir needs a folder name"},
+      {{"a.qem", "-j"}, "option -j needs a number"},
+      {{"-o", "", "a.qem"}, "option -o needs a file name, not an empty word"},
+      {{"--output=", "a.qem"}, "option --output needs a file name, not an empty word"},
+      {{"--output-dir", "", "a.qem"}, "option --output-dir needs a folder name, not an empty word"},
+      {{"-c", "", "a.qem"}, "option -c needs a code page, not an empty word"},
+      {{"", "a.qem"}, "an input file name is empty"},
+      {{"-o", "out.txt", "-o", "out2.txt", "a.qem"}, "option -o given more than once"},
+      {{"-j", "abc", "a.qem"}, "option -j takes a number from 1 to 1024, not 'abc'"},
+      {{"--jobs=0", "a.qem"}, "option --jobs takes a number from 1 to 1024, not '0'"},
+      {{"-j2000", "a.qem"}, "option -j takes a number from 1 to 1024, not '2000'"},
+      {{"--line-break", "cr", "a.qem"}, "option --line-break takes crlf or lf, not 'cr'"},
+      {{"--check=yes"}, "option --check takes no value"},
+      {{"-c", "nonesuch", "-o", "out.txt", "a.qem"}, "unknown code page 'nonesuch'"},
+      {{"-o", "out.txt", "a.qem", "b.qem"},
+       "--output takes a single input; use --output-dir for several"},
+      {{"-o", "out.txt", "--output-dir", "out", "a.qem"},
+       "--output and --output-dir exclude each other"},
+      {{"--output-dir", "out"}, "--output-dir cannot name a result for standard input"},
+      {{"--output-dir", "out", "a.qem", "-"},
+       "--output-dir cannot name a result for standard input"},
+      {{"--output-dir", "out", "x/c.qem", "y/c.qem"},
+       "two inputs would both be written to out/c.txt"},
+      {{"--check", "a.qem"}, "--check takes no input or output files"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-d", "dic.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProcessResult run = Cli(args);
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(c.message);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_TRUE(run.standardError.starts_with("qem2txt-cli: ")) << run.standardError;
-    EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
-    EXPECT_NE(run.standardError.find("Usage: qem2txt-cli "), std::string::npos);
+    EXPECT_TRUE(
+        run.standardError.starts_with("qem2txt-cli: " + c.message + "\nUsage: qem2txt-cli "))
+        << run.standardError;
+    EXPECT_TRUE(run.standardError.ends_with("Try 'qem2txt-cli --help' for more information.\n"));
     EXPECT_FALSE(fs::exists(PathOf("out.txt")));
     EXPECT_TRUE(fs::is_empty(PathOf("out")));
   }
+}
+
+TEST_F(CliTest, OptionsTakeTheirValuesInEachUsualSpelling) {
+  const std::string dictionary = Write("dic.txt", "a - b\r\n");
+  Write("a.qem", "xa\n");
+  const std::vector<std::string> spellings[] = {
+      {"-d", dictionary, "-o", "out.txt", "a.qem"},
+      {"-d" + dictionary, "-oout.txt", "a.qem"},
+      {"--dictionary=" + dictionary, "--output=out.txt", "a.qem"},
+      {"--dictionary", dictionary, "-kj2", "--output", "out.txt", "--", "a.qem"},
+  };
+  for (const std::vector<std::string>& args : spellings) {
+    fs::remove(PathOf("out.txt"));
+    const ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(args) << run.standardError;
+    EXPECT_EQ(ReadBytes(PathOf("out.txt")), "xb\r\n") << ::testing::PrintToString(args);
+  }
+  // After "--" a word that looks like an option is an input.
+  Write("-k", "a\n");
+  const ProcessResult dashed = Cli({"-d", dictionary, "--", "-k"});
+  EXPECT_EQ(dashed.exitStatus, 0) << dashed.standardError;
+  EXPECT_EQ(dashed.standardOutput, "b\r\n");
 }
 
 TEST_F(CliTest, ResultNeverReplacesTheDictionary) {
@@ -100,10 +148,12 @@ TEST_F(CliTest, ResultNeverReplacesTheDictionary) {
   Write("dic.qem", "a\n");
   fs::create_directory(PathOf("sub"));
   fs::create_symlink(PathOf("dic.txt"), PathOf("sub/link.txt"));
+  fs::create_hard_link(PathOf("dic.txt"), PathOf("hard.txt"));
   const std::vector<std::string> cases[] = {
       {"-d", "dic.txt", "-o", "dic.txt", "dic.qem"},
       {"-d", "dic.txt", "-o", "./sub/../dic.txt", "dic.qem"},
       {"-d", "sub/link.txt", "-o", "dic.txt", "dic.qem"},
+      {"-d", "dic.txt", "-o", "hard.txt", "dic.qem"},
       {"-d", "dic.txt", "--output-dir", ".", "dic.qem"},
   };
   for (const std::vector<std::string>& args : cases) {

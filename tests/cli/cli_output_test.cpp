@@ -97,7 +97,8 @@ TEST_F(CliTest, StopsAtTheFirstFailingInput) {
   const ProcessResult toFolder =
       Cli({"-d", dictionary, "--output-dir", "out", "one.qem", "two.qem", "three.qem"});
   EXPECT_EQ(toFolder.exitStatus, 1);
-  EXPECT_EQ(toFolder.standardError, "qem2txt-cli: Cannot open file two.qem.\n");
+  EXPECT_TRUE(toFolder.standardError.starts_with("qem2txt-cli: cannot open input two.qem"))
+      << toFolder.standardError;
   EXPECT_EQ(ReadBytes(PathOf("out/one.txt")), "b1\r\n");
   EXPECT_FALSE(fs::exists(PathOf("out/two.txt")));
   EXPECT_FALSE(fs::exists(PathOf("out/three.txt")));
@@ -126,8 +127,9 @@ TEST_F(CliTest, DefaultDictionaryIsTheOneBesideTheProgram) {
 
   const ProcessResult withoutDictionary = Run(run);
   EXPECT_EQ(withoutDictionary.exitStatus, 1);
-  EXPECT_EQ(withoutDictionary.standardError,
-            "qem2txt-cli: Cannot open file " + PathOf("bin/dic.txt").string() + ".\n");
+  EXPECT_TRUE(withoutDictionary.standardError.starts_with("qem2txt-cli: cannot open dictionary " +
+                                                          PathOf("bin/dic.txt").string()))
+      << withoutDictionary.standardError;
 
   Write("bin/dic.txt", "B - x\r\n");
   const ProcessResult withDictionary = Run(run);

@@ -132,7 +132,8 @@ TEST_F(CliTest, CapacityStopWritesNoPartialResult) {
   const std::string dictionary = Write("dic.txt", growing);
   Write("grows.qem", "x\na\n");
   Write("out.txt", "older result\r\n");
-  const std::string message = "qem2txt-cli: Text exceeds memo capacity.\n";
+  const std::string message =
+      "qem2txt-cli: cannot convert input grows.qem: text exceeds memo capacity\n";
 
   const ProcessResult toOutput = Cli({"-d", dictionary, "grows.qem"});
   EXPECT_EQ(toOutput.exitStatus, 1);
@@ -149,7 +150,8 @@ TEST_F(CliTest, StandardInputBeyondTheCapacityFails) {
   const std::string dictionary = Write("dic.txt", "");
   const ProcessResult tooLong = Cli({"-d", dictionary}, std::string(kMemoCapacity + 1, 'a'));
   EXPECT_EQ(tooLong.exitStatus, 1);
-  EXPECT_EQ(tooLong.standardError, "qem2txt-cli: Text exceeds memo capacity.\n");
+  EXPECT_EQ(tooLong.standardError,
+            "qem2txt-cli: cannot convert standard input: text exceeds memo capacity\n");
   EXPECT_EQ(tooLong.standardOutput, "");
 
   // Whatever follows a NUL is never part of the text, however long it is.

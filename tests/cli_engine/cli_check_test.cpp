@@ -33,7 +33,8 @@ TEST_F(CliTest, CheckOfACleanDictionaryExitsZero) {
 TEST_F(CliTest, CheckFailsOnAMissingDictionaryAndTakesNoInputs) {
   const ProcessResult missing = Cli({"--check", "-d", "nowhere.txt"});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_EQ(missing.standardError, "qem2txt-cli: Cannot open file nowhere.txt.\n");
+  EXPECT_TRUE(missing.standardError.starts_with("qem2txt-cli: cannot open dictionary nowhere.txt"))
+      << missing.standardError;
   const std::string dictionary = Write("dic.txt", "a - b\r\n");
   const ProcessResult withInput = Cli({"--check", "-d", dictionary, "in.qem"});
   EXPECT_EQ(withInput.exitStatus, 2);

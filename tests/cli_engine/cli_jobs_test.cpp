@@ -47,7 +47,8 @@ TEST_F(CliTest, JobsStopAtTheCapacityAndWriteNothing) {
   for (const std::string jobs : {"1", "4"}) {
     const ProcessResult run = Cli({"-j", jobs, "-d", dictionary, "-o", "out.txt", input});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.standardError, "qem2txt-cli: Text exceeds memo capacity.\n");
+    EXPECT_EQ(run.standardError,
+              "qem2txt-cli: cannot convert input " + input + ": text exceeds memo capacity\n");
     EXPECT_FALSE(std::filesystem::exists(PathOf("out.txt")));
   }
 }

@@ -30,8 +30,15 @@ namespace {
 // Both panes and the working copies of a line: what the batch command may add.
 constexpr long kPeakLimitKiB = static_cast<long>(6 * kMemoCapacity / 1024);
 
-std::string Complaint(std::string_view message) {
-  return "qem2txt-cli: " + ErrorBoxText(message) + "\n";
+// One line: "qem2txt-cli: <what failed>", then the system's reason if it has one.
+::testing::AssertionResult IsComplaint(const std::string& errors, const std::string& what) {
+  const std::string start = "qem2txt-cli: " + what;
+  if (errors.starts_with(start) && errors.ends_with("\n") &&
+      errors.find('\n') == errors.size() - 1 &&
+      (errors.size() == start.size() + 1 || errors.substr(start.size(), 2) == ": ")) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "errors: " << errors << "expected: " << start;
 }
 
 std::vector<std::string> Command(const std::string& dictionary, std::vector<std::string> rest) {
@@ -71,11 +78,14 @@ TEST_P(CliWriteFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
                                          : std::vector<std::string>{"--output-dir", folder, input}),
                  ChildLimits{fault.unprivileged});
 
-  const std::string message = fault.expect == Expect::kCannotCreate
-                                  ? CannotCreateFileMessage(target)
-                                  : std::string(kStreamWriteError);
+  const std::string named = output == Output::kFile
+                                ? target
+                                : folder + "/" + std::filesystem::path(target).filename().string();
+  const std::string message =
+      (fault.expect == Expect::kCannotCreate ? "cannot create output " : "cannot write output ") +
+      named;
   EXPECT_EQ(result.exitCode, 1) << result.describe();
-  EXPECT_EQ(result.errors, Complaint(message));
+  EXPECT_TRUE(IsComplaint(result.errors, message));
   EXPECT_EQ(Snapshot(scene.folder.path()), before) << "writing " << target;
 }
 
@@ -85,12 +95,14 @@ std::string CliWriteCaseName(const ::testing::TestParamInfo<CliWriteCase>& info)
 }
 
 // Every fault with -o; with --output-dir those that are places (a device is
-// no folder).
+// no folder) other than a missing folder.
 std::vector<CliWriteCase> CliWriteCases() {
   std::vector<CliWriteCase> cases;
   for (const WriteFault& fault : WriteFaults()) {
     cases.emplace_back(Output::kFile, fault);
-    if (!fault.onDevice) cases.emplace_back(Output::kFolder, fault);
+    // A missing output folder is created, so that case is no fault there.
+    if (!fault.onDevice && std::string_view(fault.name) != "FolderVanished")
+      cases.emplace_back(Output::kFolder, fault);
   }
   return cases;
 }
@@ -106,7 +118,7 @@ TEST(CliStandardOutput, AFullDeviceIsAStreamWriteError) {
   const ChildResult result = RunProgram(Command(folder.file("words.dic"), {folder.file("in.qem")}),
                                         {}, "/dev/null", "/dev/full");
   EXPECT_EQ(result.exitCode, 1) << result.describe();
-  EXPECT_EQ(result.errors, Complaint(kStreamWriteError));
+  EXPECT_TRUE(IsComplaint(result.errors, "cannot write standard output"));
 }
 
 // The command killed at random moments while it writes a large result with
@@ -179,10 +191,11 @@ TEST_P(CliReadInputTest, InputFileEndsInItsMessageOrTheCorrectResult) {
       input.unreadable || input.exceedsCapacity ? "" : ExpectedOutput(input);
   if (input.unreadable) {
     EXPECT_EQ(result.exitCode, 1) << result.describe();
-    EXPECT_EQ(result.errors, Complaint(CannotOpenFileMessage(file)));
+    EXPECT_TRUE(IsComplaint(result.errors, "cannot open input " + file));
   } else if (input.exceedsCapacity || expected.size() > kMemoCapacity) {
     EXPECT_EQ(result.exitCode, 1) << result.describe();
-    EXPECT_EQ(result.errors, Complaint(kTextExceedsMemoCapacity));
+    EXPECT_TRUE(IsComplaint(result.errors,
+                            "cannot convert input " + file + ": text exceeds memo capacity"));
   } else {
     EXPECT_EQ(result.exitCode, 0) << result.describe();
     EXPECT_EQ(PaneDigest(result.report), PaneDigest(expected));
@@ -208,7 +221,7 @@ TEST_P(CliReadInputTest, DictionaryFileEndsInItsMessageOrTheCorrectResult) {
 
   if (input.unreadable) {
     EXPECT_EQ(result.exitCode, 1) << result.describe();
-    EXPECT_EQ(result.errors, Complaint(CannotOpenFileMessage(dictionary)));
+    EXPECT_TRUE(IsComplaint(result.errors, "cannot open dictionary " + dictionary));
   } else {
     const auto codePage = MakeCodePage("1252");
     std::string expected;
@@ -244,7 +257,8 @@ TEST(CliExplosion, EndsWithTheCapacityMessageInBoundedMemory) {
   WriteBytes(folder.file("words.dic"), JoinLines(LineList(40, "a - aa")));
   const ChildResult result = RunProgram(Command(folder.file("words.dic"), {folder.file("in.qem")}));
   EXPECT_EQ(result.exitCode, 1) << result.describe();
-  EXPECT_EQ(result.errors, Complaint(kTextExceedsMemoCapacity));
+  EXPECT_TRUE(IsComplaint(result.errors, "cannot convert input " + folder.file("in.qem") +
+                                             ": text exceeds memo capacity"));
   std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB\n";
   if (!kUnderAddressSanitizer) {
     EXPECT_LE(result.peakRssKiB, kPeakLimitKiB) << "memory not bounded";
@@ -269,8 +283,8 @@ TEST(CliOutOfMemory, IsReportedLikeAnyOtherFailure) {
   EXPECT_EQ(result.exitCode, 1) << result.describe();
   EXPECT_TRUE(result.errors.starts_with("qem2txt-cli: ")) << result.errors;
   EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
-  // The window shows the same text for the same failure.
-  EXPECT_EQ(result.errors, "qem2txt-cli: Out of memory.\n");
+  EXPECT_EQ(result.errors,
+            "qem2txt-cli: cannot convert input " + folder.file("in.qem") + ": out of memory\n");
   EXPECT_FALSE(Exists(folder.file("out.txt")));
 }
 
