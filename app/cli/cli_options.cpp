@@ -129,10 +129,8 @@ void Apply(const OptionSpec& spec, const std::string& spelling, std::string_view
       options.jobs = ParseJobs(spelling, value);
       return;
     case OptionId::Progress:
-      options.progress = true;
-      return;
     case OptionId::NoProgress:
-      options.progress = false;
+      options.progress = spec.id == OptionId::Progress;  // the last one counts
       return;
     case OptionId::Check:
       options.check = true;

@@ -36,9 +36,9 @@ struct CliOptions {
   std::vector<std::string> inputs;        // never empty: "-" stands for standard input
   unsigned jobs = 0;                      // converting threads; 0: one per core
   LineBreak lineBreak = LineBreak::CrLf;
-  bool progress = true;    // the progress bar, when standard error is a terminal
-  bool keepGoing = false;  // convert the other inputs after one fails
-  bool check = false;      // lint the dictionary instead of converting
+  std::optional<bool> progress;  // the progress bar; unset: when standard error is a terminal
+  bool keepGoing = false;        // convert the other inputs after one fails
+  bool check = false;            // lint the dictionary instead of converting
 };
 
 struct ParseResult {

@@ -40,11 +40,24 @@ std::string SourcePaneText(const std::string& input, const CodePage& codePage) {
   return ReadPaneText(input, codePage, kMemoCapacity);
 }
 
+// Every converted line ends with CR LF; lf keeps the LF alone.
+void DropCarriageReturns(std::string& result) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i] == '\r' && i + 1 < result.size() && result[i + 1] == '\n') continue;
+    result[kept++] = result[i];
+  }
+  result.resize(kept);
+}
+
 // The result pane's text for `input`. A conversion stopped at the capacity
 // throws, and its partial result is dropped: half a file is no result.
 std::string ConvertInput(const std::string& input, const LineList& dictionary,
-                         const CodePage& codePage, unsigned jobs) {
-  return ConvertSourceText(SourcePaneText(input, codePage), dictionary, codePage, jobs);
+                         const CodePage& codePage, const CliOptions& options) {
+  std::string result =
+      ConvertSourceText(SourcePaneText(input, codePage), dictionary, codePage, options.jobs);
+  if (options.lineBreak == LineBreak::Lf) DropCarriageReturns(result);
+  return result;
 }
 
 void Deliver(const std::string& output, const std::string& result) {
@@ -118,7 +131,7 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   for (const std::string& input : options.inputs) {
     const std::string output = OutputNameFor(options, input);
     try {
-      Deliver(output, ConvertInput(input, dictionary, *codePage, options.jobs));
+      Deliver(output, ConvertInput(input, dictionary, *codePage, options));
     } catch (const std::exception& failure) {
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;

@@ -124,6 +124,32 @@ TEST_F(CliTest, MatchesTheCoreDoneInProcess) {
   }
 }
 
+TEST_F(CliTest, LineBreakOptionChoosesWhatEndsEachLine) {
+  const std::string dictionary = Write("dic.txt", "a - b\r\n");
+  Write("in.qem", "a1\r\na2\ra3\n\na4");
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "b1\r\nb2\r\nb3\r\n\r\nb4\r\n"},
+      {{"--line-break", "crlf"}, "b1\r\nb2\r\nb3\r\n\r\nb4\r\n"},
+      {{"--line-break=lf"}, "b1\nb2\nb3\n\nb4\n"},
+      {{"--line-break", "lf", "--line-break", "crlf"}, "b1\r\nb2\r\nb3\r\n\r\nb4\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-d", dictionary, "in.qem"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult run = Cli(args);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, c.expected) << ::testing::PrintToString(c.options);
+  }
+  // A CR that is the second byte of a double-byte character stays.
+  Write("dbcs.qem", "\x81\ra\n");
+  const ProcessResult dbcs = Cli({"-c", "932", "-d", dictionary, "--line-break", "lf", "dbcs.qem"});
+  EXPECT_EQ(dbcs.standardOutput, "\x81\rb\n");
+}
+
 TEST_F(CliTest, CapacityStopWritesNoPartialResult) {
   // Each entry makes every "a" a thousand: the second line passes the
   // capacity at the third entry.
