@@ -1,5 +1,7 @@
 #include "platform/errors.h"
 
+#include <utility>
+
 namespace qem {
 
 std::string CannotOpenFileMessage(std::string_view fileName) {
@@ -8,6 +10,21 @@ std::string CannotOpenFileMessage(std::string_view fileName) {
 
 std::string CannotCreateFileMessage(std::string_view fileName) {
   return "Cannot create file " + std::string(fileName);
+}
+
+void ThrowCannotOpenFile(std::string_view fileName) {
+  std::string reason = SystemReason();
+  throw Error(CannotOpenFileMessage(fileName), std::move(reason));
+}
+
+void ThrowCannotCreateFile(std::string_view fileName) {
+  std::string reason = SystemReason();
+  throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+}
+
+void ThrowSystemFailure(std::string_view message) {
+  std::string reason = SystemReason();
+  throw Error(std::string(message), std::move(reason));
 }
 
 std::string ErrorBoxText(std::string_view message) {

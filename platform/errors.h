@@ -5,13 +5,34 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qem {
 
+// what() is the message a window shows; reason() is the system's own words
+// for the failure behind it ("Permission denied"), or "" when there are none.
+// Windows show only the message; the batch command adds the reason.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& message, std::string reason = {})
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+  explicit Error(const char* message, std::string reason = {})
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+  const std::string& reason() const noexcept { return reason_; }
+
+ private:
+  std::string reason_;
 };
+
+// The system's words for its last failure (errno on POSIX, GetLastError on
+// Windows), read at once before another call changes them.
+std::string SystemReason();
+
+// Throw the message with SystemReason(), which they read first, so that
+// building the message cannot change it.
+[[noreturn]] void ThrowCannotOpenFile(std::string_view fileName);
+[[noreturn]] void ThrowCannotCreateFile(std::string_view fileName);
+[[noreturn]] void ThrowSystemFailure(std::string_view message);
 
 // The message texts, exactly as the user sees them (before the full stop
 // that the error box adds).

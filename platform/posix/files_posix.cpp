@@ -53,11 +53,12 @@ class FileDescriptor {
   int fd_;
 };
 
-// Writes every byte; false on a short or failed write.
+// Writes every byte; false on a short or failed write (errno says why).
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -66,8 +67,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 void WriteInPlace(const std::string& fileName, std::string_view bytes) {
   FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) throw Error(CannotCreateFileMessage(fileName));
-  if (!WriteAll(file.get(), bytes) || !file.close()) throw Error(std::string(kStreamWriteError));
+  if (file.get() < 0) ThrowCannotCreateFile(fileName);
+  if (!WriteAll(file.get(), bytes) || !file.close()) ThrowSystemFailure(kStreamWriteError);
 }
 
 // The file a dangling symbolic link names, so that creating it keeps the link.
@@ -171,17 +172,21 @@ void FlushFolderOf(const std::string& target) {
 // `target`. `old` describes the file being replaced, if there is one.
 void ReplaceAtomically(const std::string& fileName, const std::string& target,
                        std::string_view bytes, const struct stat* old) {
-  if (target.empty() || target.back() == '/') throw Error(CannotCreateFileMessage(fileName));
+  if (target.empty() || target.back() == '/') {
+    errno = EISDIR;
+    ThrowCannotCreateFile(fileName);
+  }
   std::string tempName;
   // A new file gets 0666 less the umask, as any created file; a replacement
   // starts private and then takes the old file's mode.
   FileDescriptor temp(CreateTemporaryBeside(target, old != nullptr ? 0600 : 0666, tempName));
-  if (temp.get() < 0) throw Error(CannotCreateFileMessage(fileName));
+  if (temp.get() < 0) ThrowCannotCreateFile(fileName);
   // A signal that ends the program from here on removes the temporary file.
   const PendingFile pending(tempName);
   auto fail = [&](std::string message) {
+    std::string reason = SystemReason();
     ::unlink(tempName.c_str());
-    throw Error(message);
+    throw Error(message, std::move(reason));
   };
   if (old != nullptr) {
     // Keeping the owner needs privileges; without them the file becomes ours,
@@ -207,8 +212,13 @@ InputFile::InputFile(const std::string& fileName) : handle_(std::make_unique<Han
   handle_->fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   struct stat info {};
   if (handle_->fd < 0 || ::fstat(handle_->fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    if (handle_->fd >= 0) ::close(handle_->fd);
-    throw Error(CannotOpenFileMessage(fileName));
+    if (handle_->fd >= 0) {
+      if (S_ISDIR(info.st_mode)) errno = EISDIR;
+      const int code = errno;
+      ::close(handle_->fd);
+      errno = code;
+    }
+    ThrowCannotOpenFile(fileName);
   }
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     handle_->sizeHint = static_cast<std::size_t>(info.st_size);
@@ -223,7 +233,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(handle_->fd, buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw Error(std::string(kStreamReadError));
+    if (errno != EINTR) ThrowSystemFailure(kStreamReadError);
   }
 }
 
@@ -244,21 +254,24 @@ std::string ReadWholeFile(const std::string& fileName) {
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) throw Error(CannotCreateFileMessage(fileName));
+    if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+      ThrowCannotCreateFile(fileName);
+    }
     if (!S_ISREG(info.st_mode)) return WriteInPlace(fileName, bytes);
     // Renaming over a file needs no right to write it; a file the user has made
     // read-only is refused, as writing it in place would be.
     if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
-      throw Error(CannotCreateFileMessage(fileName));
+      ThrowCannotCreateFile(fileName);
     }
     // Replace the file itself, not a symbolic link to it, so the link stays.
     char* real = ::realpath(fileName.c_str(), nullptr);
-    if (real == nullptr) throw Error(CannotCreateFileMessage(fileName));
+    if (real == nullptr) ThrowCannotCreateFile(fileName);
     const std::string target(real);
     std::free(real);
     return ReplaceAtomically(fileName, target, bytes, &info);
   }
-  if (errno != ENOENT) throw Error(CannotCreateFileMessage(fileName));
+  if (errno != ENOENT) ThrowCannotCreateFile(fileName);
   ReplaceAtomically(fileName, FollowDanglingLinks(fileName), bytes, nullptr);
 }
 

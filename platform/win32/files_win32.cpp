@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -41,7 +42,11 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kWriteChunk));
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
     bytes.remove_prefix(written);
   }
   return true;
@@ -73,9 +78,9 @@ HANDLE CreateTemporaryBeside(const std::string& fileName, DWORD attributes, std:
 void WriteInPlace(const std::string& fileName, std::string_view bytes) {
   HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) throw Error(CannotCreateFileMessage(fileName));
-  if (!WriteAll(file.get(), bytes)) throw Error(std::string(kStreamWriteError));
-  if (!file.close()) throw Error(std::string(kStreamWriteError));
+  if (!file.valid()) ThrowCannotCreateFile(fileName);
+  if (!WriteAll(file.get(), bytes)) ThrowSystemFailure(kStreamWriteError);
+  if (!file.close()) ThrowSystemFailure(kStreamWriteError);
 }
 
 // True when `fileName` names something other than a disk file: a device
@@ -135,7 +140,7 @@ InputFile::InputFile(const std::string& fileName) {
   // A folder cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS).
   const HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw Error(CannotOpenFileMessage(fileName));
+  if (file == INVALID_HANDLE_VALUE) ThrowCannotOpenFile(fileName);
   std::size_t sizeHint = 0;
   LARGE_INTEGER size{};
   if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
@@ -155,7 +160,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   if (!ReadFile(handle_->file, buffer, chunk, &got, nullptr)) {
     // A pipe whose writer has gone is at its end, not broken.
     if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-    throw Error(std::string(kStreamReadError));
+    ThrowSystemFailure(kStreamReadError);
   }
   return got;
 }
@@ -174,7 +179,8 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
   // (renaming over it would succeed on some systems).
   if (existing != INVALID_FILE_ATTRIBUTES &&
       (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-    throw Error(CannotCreateFileMessage(fileName));
+    SetLastError(ERROR_ACCESS_DENIED);
+    ThrowCannotCreateFile(fileName);
   }
   if (existing != INVALID_FILE_ATTRIBUTES && IsNonDiskTarget(fileName)) {
     WriteInPlace(fileName, bytes);
@@ -187,17 +193,19 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
   const DWORD attributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
   std::string tempName;
   HandleGuard temp(CreateTemporaryBeside(fileName, attributes, tempName));
-  if (!temp.valid()) throw Error(CannotCreateFileMessage(fileName));
+  if (!temp.valid()) ThrowCannotCreateFile(fileName);
 
   const bool written = WriteAll(temp.get(), bytes) && FlushFileBuffers(temp.get());
   if (!temp.close() || !written) {
+    std::string reason = SystemReason();
     DeleteFileA(tempName.c_str());
-    throw Error(std::string(kStreamWriteError));
+    throw Error(std::string(kStreamWriteError), std::move(reason));
   }
   if (!MoveFileExA(tempName.c_str(), fileName.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    std::string reason = SystemReason();
     DeleteFileA(tempName.c_str());
-    throw Error(CannotCreateFileMessage(fileName));
+    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
   }
   RemoveLeftoverTemporaries(fileName);
 }

@@ -5,6 +5,7 @@ target_sources(qem_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_identity_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memory_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system_reason_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp
 )
 # Portable sources that the list above the platform branch may not name.

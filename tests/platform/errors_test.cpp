@@ -12,6 +12,17 @@ TEST(Messages, NameExactlyAsPassed) {
   EXPECT_EQ(CannotCreateFileMessage("out.txt"), "Cannot create file out.txt");
 }
 
+TEST(Error, MessageStaysWhatTheWindowShowsAndTheReasonRidesAlong) {
+  const Error plain("Stream read error");
+  EXPECT_STREQ(plain.what(), "Stream read error");
+  EXPECT_EQ(plain.reason(), "");
+  const Error withReason(CannotOpenFileMessage("dic.txt"), "Permission denied");
+  EXPECT_STREQ(withReason.what(), "Cannot open file dic.txt");
+  EXPECT_EQ(withReason.reason(), "Permission denied");
+  const Error copy = withReason;
+  EXPECT_EQ(copy.reason(), "Permission denied");
+}
+
 TEST(ErrorBoxText, FullStopAfterBytesAboveFullStop) {
   struct Case {
     const char* message;

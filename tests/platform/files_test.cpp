@@ -132,6 +132,41 @@ TEST_F(FilesTest, OpenFailuresNameTheFileAsPassed) {
   EXPECT_EQ(messageOf([] { ReadWholeFile(""); }), "Cannot open file ");
 }
 
+// The window shows the message alone; the system's words come as the reason.
+TEST_F(FilesTest, FailuresCarryTheSystemsReason) {
+  auto reasonOf = [](auto action) -> std::string {
+    try {
+      action();
+    } catch (const Error& error) {
+      return error.reason();
+    }
+    return "(no error)";
+  };
+  put(path("plain"), "not a folder");
+  struct Case {
+    std::string fileName;
+    bool read;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {path("missing.qem"), true, "No such file or directory"},
+      {dir_, true, "Is a directory"},
+      {path("no-such-folder/out.txt"), false, "No such file or directory"},
+      {path("plain/out.txt"), false, "Not a directory"},
+      {dir_, false, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.read ? reasonOf([&] { ReadWholeFile(c.fileName); })
+                     : reasonOf([&] { WriteWholeFile(c.fileName, "x"); }),
+              c.reason)
+        << c.fileName;
+  }
+  if (::access("/dev/full", W_OK) == 0) {
+    EXPECT_EQ(reasonOf([] { WriteWholeFile("/dev/full", "abc"); }), "No space left on device");
+  }
+  EXPECT_EQ(Error("Stream write error").reason(), "");
+}
+
 TEST_F(FilesTest, CreatesANewFileWithTheUsualMode) {
   const mode_t mask = ::umask(022);
   WriteWholeFile(path("new.txt"), "abc\r\n");

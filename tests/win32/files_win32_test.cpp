@@ -73,6 +73,28 @@ TEST_F(FilesWin32Test, ReadsEveryByteAndNamesFailuresAsPassed) {
   EXPECT_EQ(FailureOf([&] { ReadWholeFile(folder_); }), "Cannot open file " + folder_);
 }
 
+// The window shows the message alone; the system's words come as the reason,
+// without FormatMessage's full stop and line break.
+TEST_F(FilesWin32Test, FailuresCarryTheSystemsReason) {
+  auto reasonOf = [](auto action) -> std::string {
+    try {
+      action();
+    } catch (const Error& error) {
+      return error.reason();
+    }
+    return "(no error)";
+  };
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  const std::string notFound = SystemReason();
+  EXPECT_FALSE(notFound.empty());
+  EXPECT_NE(notFound.back(), '.');
+  EXPECT_NE(notFound.back(), '\n');
+  EXPECT_EQ(reasonOf([&] { ReadWholeFile(path("missing.qem")); }), notFound);
+  EXPECT_FALSE(reasonOf([&] { WriteWholeFile(path("nofolder\\x.txt"), "x"); }).empty());
+  EXPECT_EQ(FailureOf([&] { ReadWholeFile(path("missing.qem")); }),
+            "Cannot open file " + path("missing.qem"));
+}
+
 TEST_F(FilesWin32Test, AnOpenInputFileKeepsWritersOut) {
   WriteWholeFile(path("in.txt"), "text");
   InputFile input(path("in.txt"));
