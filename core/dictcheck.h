@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/textlines.h"
@@ -20,6 +21,10 @@ enum class DictionaryFindingKind {
   RepeatedIgnoringCase,  // equal to an earlier line without regard to case (as add-if-absent sees
                          // it)
   Shadowed,              // an earlier entry's key occurs inside this entry's key
+  ByteOrderMark,         // the first line begins with a UTF-8 byte order mark, which the key holds
+  NulByte,               // the file holds a NUL byte here: nothing from it on is read
+  SpaceBesideSeparator,  // the key ends, or the replacement begins, with a space
+  LooksLikeComment,      // begins with "#" yet holds a separator: a live entry
 };
 
 struct DictionaryFinding {
@@ -29,9 +34,10 @@ struct DictionaryFinding {
 };
 
 // Every finding, ordered by line. A repeated line is not reported as shadowed
-// by the line it repeats as well.
-std::vector<DictionaryFinding> CheckDictionary(const LineList& dictionary,
-                                               const CodePage& codePage);
+// by the line it repeats as well. `fileBytes`, the file the list was read
+// from, shows what reading left out (a NUL byte and all after it).
+std::vector<DictionaryFinding> CheckDictionary(const LineList& dictionary, const CodePage& codePage,
+                                               std::string_view fileBytes = {});
 
 // What the finding means, for people: "repeats line 3", ... (line numbers from 1).
 std::string DescribeFinding(const DictionaryFinding& finding, const LineList& dictionary,

@@ -5,13 +5,16 @@
 namespace qem::cli {
 
 std::string DictionaryCheckReport(const std::string& dictionaryFile, const LineList& dictionary,
-                                  const CodePage& codePage, bool& clean) {
-  const std::vector<DictionaryFinding> findings = CheckDictionary(dictionary, codePage);
+                                  std::string_view fileBytes, const CodePage& codePage,
+                                  bool& clean) {
+  const std::vector<DictionaryFinding> findings =
+      CheckDictionary(dictionary, codePage, fileBytes);
   std::string report;
   for (const DictionaryFinding& finding : findings) {
+    // A NUL may stand at the start of a line that reading never made.
+    const std::string text = finding.line < dictionary.size() ? dictionary[finding.line] : "";
     report += dictionaryFile + ":" + std::to_string(finding.line + 1) + ": " +
-              DescribeFinding(finding, dictionary, codePage) + ": " + dictionary[finding.line] +
-              "\n";
+              DescribeFinding(finding, dictionary, codePage) + ": " + text + "\n";
   }
   clean = findings.empty();
   report += dictionaryFile + ": " +

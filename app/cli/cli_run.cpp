@@ -82,9 +82,10 @@ std::optional<std::string> CreateOutputFolder(const std::string& folder) {
 }
 
 int CheckDictionary(const std::string& dictionaryFile, const LineList& dictionary,
-                    const CodePage& codePage) {
+                    const std::string& fileBytes, const CodePage& codePage) {
   bool clean = false;
-  WriteStandardOutput(DictionaryCheckReport(dictionaryFile, dictionary, codePage, clean));
+  WriteStandardOutput(
+      DictionaryCheckReport(dictionaryFile, dictionary, fileBytes, codePage, clean));
   return clean ? kExitSuccess : kExitFailure;
 }
 
@@ -101,6 +102,7 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   }
   std::unique_ptr<CodePage> codePage;
   LineList dictionary;
+  std::string dictionaryBytes;  // for --check, which finds what reading leaves out
   try {
     codePage = ChosenCodePage(options);
   } catch (const std::exception& failure) {
@@ -109,13 +111,14 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   }
   try {
     LoadDictionary(dictionary, dictionaryFile);
+    if (options.check) dictionaryBytes = ReadWholeFile(dictionaryFile);
   } catch (const std::exception& failure) {
     Report(err, DictionaryFailure(failure, dictionaryFile));
     return kExitFailure;
   }
   if (options.check) {
     try {
-      return CheckDictionary(dictionaryFile, dictionary, *codePage);
+      return CheckDictionary(dictionaryFile, dictionary, dictionaryBytes, *codePage);
     } catch (const std::exception& failure) {
       Report(err, ConversionFailure(failure, std::string(kStandardInputName), ""));
       return kExitFailure;

@@ -23,6 +23,30 @@ TEST_F(CliTest, CheckReportsEachFindingWithItsLine) {
   EXPECT_EQ(run.standardError, "");
 }
 
+TEST_F(CliTest, CheckReportsWhatReadingAndSpacesHide) {
+  const std::string dictionary =
+      Write("dic.txt", std::string("\xEF\xBB\xBF"
+                                   "ab - x\r\ncd  - y\r\n# old - z\r\nef - w\0gh - v\r\n",
+                                   45));
+  const ProcessResult run = Cli({"--check", "-d", dictionary});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.standardOutput,
+            dictionary +
+                ":1: a UTF-8 byte order mark begins the key: the entry never matches text "
+                "without one: \xEF\xBB\xBF"
+                "ab - x\n" +
+                dictionary +
+                ":2: a space beside the separator belongs to the key or the replacement: the key "
+                "only matches with it, the replacement writes it: cd  - y\n" +
+                dictionary +
+                ":3: looks like a comment but is a live entry: its key is replaced wherever it "
+                "occurs: # old - z\n" +
+                dictionary +
+                ":4: a NUL byte: reading stops there, so nothing from it on is in the "
+                "dictionary: ef - w\n" +
+                dictionary + ": 4 findings in 4 lines\n");
+}
+
 TEST_F(CliTest, CheckOfACleanDictionaryExitsZero) {
   const std::string dictionary = Write("dic.txt", "abc - x\r\nb - y\r\n");
   const ProcessResult run = Cli({"--check", "-d", dictionary});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qem {
 namespace {
 
@@ -13,19 +15,20 @@ struct Expected {
   std::size_t earlierLine;
 };
 
-std::vector<Expected> Check(const LineList& dictionary, const char* codePageName = "1252") {
+std::vector<Expected> Check(const LineList& dictionary, const char* codePageName = "1252",
+                            std::string_view fileBytes = {}) {
   const auto codePage = MakeCodePage(codePageName);
   std::vector<Expected> found;
-  for (const auto& f : CheckDictionary(dictionary, *codePage)) {
+  for (const auto& f : CheckDictionary(dictionary, *codePage, fileBytes)) {
     found.push_back({f.kind, f.line, f.earlierLine});
   }
   return found;
 }
 
 bool operator==(const Expected& a, const Expected& b) {
-  return a.kind == b.kind && a.line == b.line &&
-         (a.kind == Kind::NoSeparator || a.kind == Kind::EmptyKey ||
-          a.kind == Kind::KeyHoldsLineBreak || a.earlierLine == b.earlierLine);
+  const bool hasEarlier =
+      a.kind == Kind::Repeated || a.kind == Kind::RepeatedIgnoringCase || a.kind == Kind::Shadowed;
+  return a.kind == b.kind && a.line == b.line && (!hasEarlier || a.earlierLine == b.earlierLine);
 }
 
 void PrintTo(const Expected& e, std::ostream* out) {
@@ -78,6 +81,88 @@ TEST(CheckDictionary, OrdersFindingsByLine) {
                                    {Kind::Repeated, 2, 1},
                                    {Kind::EmptyKey, 3, 0},
                                    {Kind::Shadowed, 4, 1}}));
+}
+
+TEST(CheckDictionary, FindsWhatMakesALineMeanOtherThanItSeems) {
+  struct {
+    const char* what;
+    LineList dictionary;
+    std::vector<Expected> findings;
+  } cases[] = {
+      {"byte order mark before the first key",
+       {"\xEF\xBB\xBF"
+        "ab - x",
+        "cd - y"},
+       {{Kind::ByteOrderMark, 0, 0}}},
+      {"byte order mark elsewhere is text",
+       {"ab - x",
+        "\xEF\xBB\xBF"
+        "cd - y"},
+       {}},
+      {"space ending the key", {"ab  - x"}, {{Kind::SpaceBesideSeparator, 0, 0}}},
+      {"space beginning the replacement", {"ab -  x"}, {{Kind::SpaceBesideSeparator, 0, 0}}},
+      {"a replacement of spaces is meant", {"ab -  ", "cd -   "}, {}},
+      {"spaces away from the separator are text", {" ab - x ", "a b - x y"}, {}},
+      {"comment-like live entry",
+       {"# note - x", "#x - y"},
+       {{Kind::LooksLikeComment, 0, 0}, {Kind::LooksLikeComment, 1, 0}}},
+      {"a comment without a separator converts nothing", {"# a note"}, {{Kind::NoSeparator, 0, 0}}},
+      {"a hash inside a line is text", {"a#b - x", "c - #"}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Check(c.dictionary), c.findings) << c.what;
+}
+
+TEST(CheckDictionary, FindsTheLineOfANulByteInTheFile) {
+  struct {
+    std::string bytes;
+    std::size_t line;
+  } cases[] = {
+      {std::string("a - b\r\nc - d\0e - f\r\n", 19), 1},
+      {std::string("a - b\r\n\0c - d", 14), 1},
+      {std::string("\0a - b", 6), 0},
+      {std::string("a - b\nc\rd\r\n\0", 14), 3},
+  };
+  for (const auto& c : cases) {
+    const LineList lines = SplitIntoLines(c.bytes);
+    const auto found = Check(lines, "1252", c.bytes);
+    ASSERT_FALSE(found.empty()) << ::testing::PrintToString(c.bytes);
+    const auto nul = std::find_if(found.begin(), found.end(),
+                                  [](const Expected& e) { return e.kind == Kind::NulByte; });
+    ASSERT_NE(nul, found.end()) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(nul->line, c.line) << ::testing::PrintToString(c.bytes);
+  }
+  EXPECT_EQ(Check({"a - b"}, "1252", "a - b\r\n"), std::vector<Expected>{});
+}
+
+TEST(CheckDictionary, AKeyInsideAnotherOnlyAtATrailByteShadowsNothing) {
+  // 932: "\" is the trail byte of 0x95 0x5C; UTF-8: 0xA9 is the second byte of U+00A9.
+  EXPECT_EQ(Check({"\\ - /", "\x95\x5C - X"}, "932"), std::vector<Expected>{});
+  EXPECT_EQ(Check({"\xA9 - x", "\xC2\xA9 - C"}, "utf-8"), std::vector<Expected>{});
+  // The earliest key inside is at a trail byte, a later one at a character start.
+  EXPECT_EQ(Check({"\\ - /", "a - y", "a\x95\x5C - X"}, "932"),
+            (std::vector<Expected>{{Kind::Shadowed, 2, 1}}));
+  EXPECT_EQ(Check({"\\ - /", "x\x95\x5C\\ - X"}, "932"),
+            (std::vector<Expected>{{Kind::Shadowed, 1, 0}}));
+}
+
+TEST(CheckDictionary, LinesSharingAnUpperCaseFormAreNotComparedPairwise) {
+  // Under the root rules of 1254, i and dotless i (0xFD) are both I in upper
+  // case but differ without regard to case: 2^12 lines with one upper-case
+  // form, none repeating another. Pairwise this took seconds.
+  LineList dictionary;
+  for (unsigned bits = 0; bits < 4096; ++bits) {
+    std::string key;
+    for (int b = 0; b < 12; ++b) key += (bits >> b & 1) ? '\xFD' : 'i';
+    dictionary.push_back(key + " - x");
+  }
+  dictionary.push_back(dictionary[5]);
+  dictionary.push_back("I" + dictionary[6].substr(1));  // line 6 begins with i, then two dotless
+  const auto found = Check(dictionary, "1254");
+  const auto repeats = std::count_if(found.begin(), found.end(), [](const Expected& e) {
+    return e.kind == Kind::Repeated || e.kind == Kind::RepeatedIgnoringCase;
+  });
+  EXPECT_EQ(repeats, 2);
+  EXPECT_EQ(found.back(), (Expected{Kind::RepeatedIgnoringCase, 4097, 6}));
 }
 
 TEST(DescribeFinding, NamesTheEarlierLineFromOne) {
