@@ -14,6 +14,10 @@ namespace {
 // line converter has its own way with such lines).
 constexpr std::size_t kOccurrencesPerByte = 8;
 constexpr std::string_view kBreak = "\r\n";
+// The byte map: a byte some replacement took, a byte that begins no character.
+constexpr std::uint8_t kReplaced = 1;
+constexpr std::uint8_t kNotStart = 2;
+constexpr std::uint64_t kReplacedBytes = 0x0101010101010101;
 // Output and replacements have this much room behind them for short copies
 // done eight bytes at a time.
 constexpr std::size_t kSlack = 8;
@@ -50,13 +54,17 @@ class ResultWriter {
 bool BlockConverter::Suits(const FastDictionary& dictionary) {
   const auto* upper = dictionary.upperTable();
   const KeyAutomaton& automaton = dictionary.automaton();
-  return upper != nullptr && !automaton.empty() && dictionary.entries().size() <= 0x10000 &&
-         automaton.canPack() && automaton.classOf((*upper)['\r']) == 0 &&
-         automaton.classOf((*upper)['\n']) == 0;
+  // CR and LF stay what they are when upper-cased in every multi-byte page.
+  const unsigned char cr = upper != nullptr ? (*upper)['\r'] : '\r';
+  const unsigned char lf = upper != nullptr ? (*upper)['\n'] : '\n';
+  return !automaton.empty() && dictionary.entries().size() <= kMaxEntries &&
+         dictionary.shadowsHold() && automaton.canPack() && automaton.classOf(cr) == 0 &&
+         automaton.classOf(lf) == 0;
 }
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
     : dictionary_(dictionary),
+      multiByte_(dictionary.upperTable() == nullptr),
       counts_(dictionary.entries().size(), 0),
       secondCounts_(dictionary.entries().size(), 0) {
   // Every replacement in one arena, with room behind each for an eight-byte
@@ -90,7 +98,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
       writer.append(kBreak);
     }
   };
-  if (!collectOccurrences(text)) {
+  if (!collectOccurrences(lines, text)) {
     convertOneByOne(0);
     return 1;
   }
@@ -146,9 +154,27 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
 }
 
 // Every occurrence of every key in the block, counted per entry. False when
-// there are too many to list.
-bool BlockConverter::collectOccurrences(std::string_view text) {
+// there are too many to list. Clears the byte map; in a multi-byte code page
+// it marks there the bytes that begin no character.
+bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
+                                        std::string_view text) {
   const KeyAutomaton& automaton = dictionary_.automaton();
+  marks_.assign(text.size() + sizeof(std::uint64_t), 0);
+  std::string_view scanned = text;
+  if (multiByte_) {
+    // Upper-cased line by line, as the line converter does: a lead byte at
+    // the end of a line stands alone.
+    upperText_.resize(text.size());
+    const CaseTable& caseTable = dictionary_.caseTable();
+    for (const std::string_view line : lines) {
+      const auto at = static_cast<std::size_t>(line.data() - text.data());
+      caseTable.upper(line, upperText_.data() + at, marks_.data() + at, kNotStart);
+      if (at + line.size() < text.size()) {
+        std::memcpy(upperText_.data() + at + line.size(), kBreak.data(), kBreak.size());
+      }
+    }
+    scanned = upperText_;
+  }
   const std::size_t most = kOccurrencesPerByte * text.size() + 64;
   if (packed_.size() < most + KeyAutomaton::kPackedSlack) {
     packed_.resize(most + KeyAutomaton::kPackedSlack);
@@ -163,7 +189,8 @@ bool BlockConverter::collectOccurrences(std::string_view text) {
     previous = starts[p] = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
   }
   const std::size_t found = automaton.expandPacked(
-      automaton.listEnds(text, starts, /*foldedClasses=*/true, scanScratch_), packed_.data(), most);
+      automaton.listEnds(scanned, starts, /*foldedClasses=*/!multiByte_, scanScratch_),
+      packed_.data(), most);
   if (found == std::string_view::npos) return false;
   // Counted in a loop of its own: it runs faster than inside the scan's. The
   // two halves of the list go into counts of their own, side by side: the
@@ -220,7 +247,6 @@ void BlockConverter::groupByEntry() {
 // grow at most, summed over the block.
 std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> lines,
                                             std::string_view text) {
-  marks_.assign(text.size() + sizeof(std::uint64_t), 0);
   if (editEntry_.size() < text.size()) editEntry_.resize(text.size());
   startBits_.assign(text.size() / 64 + 1, 0);
   std::uint8_t* marks = marks_.data();
@@ -234,13 +260,15 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
     const std::uint64_t keyMask =
         keyLength >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * keyLength)) - 1;
     // An occurrence overlapping the entry's own last replacement has a
-    // replaced byte too, so one test covers both rules.
+    // replaced byte too, so one test covers both rules; and one that begins
+    // on a byte that begins no character is no occurrence.
+    const std::uint64_t blocked = (keyMask & kReplacedBytes) | kNotStart;
     std::size_t taken = 0;
     if (keyLength <= 8 && shape.inert) {
       // Without branches, which the test would mispredict: the marks are
       // written back unchanged when the occurrence is not taken.
       // Masks rather than conditions, so the compiler keeps it that way.
-      const std::uint64_t fill = std::uint64_t{0x0101010101010101} & keyMask;
+      const std::uint64_t fill = kReplacedBytes & keyMask;
       const auto entry = static_cast<std::uint16_t>(group.entry);
       const std::uint16_t* starts = starts_.data();
       std::uint16_t* editEntry = editEntry_.data();
@@ -249,7 +277,7 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
         const std::uint32_t start = starts[k];
         std::uint64_t word;
         std::memcpy(&word, marks + start, sizeof word);
-        const auto take = static_cast<std::uint64_t>((word & keyMask) == 0);
+        const auto take = static_cast<std::uint64_t>((word & blocked) == 0);
         const std::uint64_t takeMask = 0 - take;
         word |= fill & takeMask;
         std::memcpy(marks + start, &word, sizeof word);
@@ -264,12 +292,12 @@ std::size_t BlockConverter::takeOccurrences(std::span<const std::string_view> li
         const std::uint32_t start = starts_[k];
         std::uint64_t word;
         std::memcpy(&word, marks + start, sizeof word);
-        if ((word & keyMask) != 0) continue;
+        if ((word & blocked) != 0) continue;
         if (keyLength > 8 && std::any_of(marks + start + 8, marks + start + keyLength,
-                                         [](auto m) { return m != 0; })) {
+                                         [](auto m) { return (m & kReplaced) != 0; })) {
           continue;
         }
-        std::memset(marks + start, 1, keyLength);
+        std::memset(marks + start, kReplaced, keyLength);
         editEntry_[start] = static_cast<std::uint16_t>(group.entry);
         startBits[start >> 6] |= std::uint64_t{1} << (start & 63);
         ++taken;

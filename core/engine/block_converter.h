@@ -28,9 +28,14 @@ class BlockConverter {
  public:
   // Block offsets are kept in 16 bits, entries in the other 16.
   static constexpr std::size_t kMaxBlockBytes = 0xFFFF;
+  static constexpr std::size_t kMaxEntries = 0x10000;
 
-  // Whether the dictionary can be converted by blocks: a single-byte code
-  // page, no key holding CR or LF, and at most 65,536 entries.
+  // Whether the dictionary can be converted by blocks: no key holding CR or
+  // LF, and at most kMaxEntries entries. In a multi-byte code page the block
+  // is upper-cased into a copy, and occurrences that begin on a byte that
+  // begins no character are passed over, as the replace-all does; an entry
+  // that is not inert there (its key or replacement could pair with its
+  // neighbours) sends its line to the line converter.
   static bool Suits(const FastDictionary& dictionary);
 
   explicit BlockConverter(const FastDictionary& dictionary);
@@ -51,7 +56,7 @@ class BlockConverter {
     std::uint32_t end;
   };
 
-  bool collectOccurrences(std::string_view text);
+  bool collectOccurrences(std::span<const std::string_view> lines, std::string_view text);
   void groupByEntry();
   std::size_t takeOccurrences(std::span<const std::string_view> lines, std::string_view text);
   void flagLineAt(std::span<const std::string_view> lines, std::string_view text,
@@ -60,6 +65,8 @@ class BlockConverter {
   char* writeRange(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
 
   const FastDictionary& dictionary_;
+  bool multiByte_;         // upper-casing is not byte by byte
+  std::string upperText_;  // multi-byte: the block upper-cased
   std::string arena_;
   std::vector<const char*> replacements_;  // per entry, in arena_
   // Per entry, the first and the second half of the block's occurrences;
@@ -71,7 +78,7 @@ class BlockConverter {
   std::vector<std::uint32_t> scanScratch_;
   std::vector<std::uint16_t> starts_;     // grouped by entry, each group in source order
   std::vector<Group> groups_;             // in dictionary order
-  std::vector<std::uint8_t> marks_;       // per block byte: 1 once replaced
+  std::vector<std::uint8_t> marks_;       // per block byte: kReplaced, kNotStart
   std::vector<std::uint64_t> startBits_;  // a bit per block byte where a replacement starts
   std::vector<std::uint16_t> editEntry_;  // the entry replacing there
   std::vector<std::uint8_t> lineFlags_;   // per line: convert it again one by one

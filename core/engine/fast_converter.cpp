@@ -44,6 +44,7 @@ constexpr std::size_t kListedReplacements = 4096;
 FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage)
     : compiled_(dictionary, codePage),
       upperTable_(BytewiseUpperTable(codePage)),
+      caseTable_(codePage),
       automaton_(BuildAutomaton(compiled_.entries(), upperTable_)) {
   shapes_.reserve(entries().size());
   for (const auto& entry : entries()) {
@@ -51,10 +52,36 @@ FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codeP
     const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
       return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
     });
+    const bool selfContained =
+        caseTable_.selfContained(entry.upperKey) && caseTable_.selfContained(entry.replacement);
     shapes_.push_back({static_cast<std::uint32_t>(entry.upperKey.size()),
                        static_cast<std::uint32_t>(entry.replacement.size()),
-                       !upper.empty() && !inKey});
+                       !upper.empty() && !inKey && selfContained});
   }
+  if (upperTable_ == nullptr) shadowsHold_ = ShadowsHoldAtCharacterStarts();
+}
+
+bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
+  std::vector<std::uint32_t> scratch;
+  std::vector<bool> starts;
+  const CodePage& codePage = this->codePage();
+  for (std::uint32_t id = 0; id < entries().size(); ++id) {
+    if (!automaton_.shadowed(id)) continue;
+    const std::string_view key = entries()[id].upperKey;
+    if (!caseTable_.selfContained(key)) return false;
+    starts.assign(key.size() + 1, false);
+    for (std::size_t at = 0; at < key.size(); at += codePage.charLength(key, at)) starts[at] = true;
+    bool held = false;
+    automaton_.scanAll(
+        key,
+        [&](std::uint32_t earlier, std::size_t start, std::size_t) {
+          held = held || (earlier < id && starts[start] &&
+                          caseTable_.selfContained(entries()[earlier].upperKey));
+        },
+        /*foldedClasses=*/false, ~std::size_t{0}, scratch);
+    if (!held) return false;
+  }
+  return true;
 }
 
 std::size_t FastDictionary::memoryBytes() const {
@@ -345,23 +372,15 @@ void FastLineConverter::materialize(std::string_view line) {
 
 void FastLineConverter::convertGeneral(std::uint32_t after, std::size_t limit) {
   for (std::uint32_t entry = nextPending(after); entry != kNone; entry = nextPending(entry + 1)) {
-    // With byte-wise upper-casing an inert replacement changes no neighbour;
-    // otherwise neighbours may change case with it.
+    // An inert replacement changes neither its neighbours nor their case.
     if (!apply(entry, limit)) continue;
-    if (dictionary_.upperTable() == nullptr || !dictionary_.inert(entry)) rescanAround(entry);
+    if (!dictionary_.inert(entry)) rescanAround(entry);
   }
 }
 
 void FastLineConverter::upperInto(std::string_view text, std::string& upper) const {
   upper.resize(text.size());
-  if (const auto* table = dictionary_.upperTable()) {
-    std::transform(text.begin(), text.end(), upper.begin(), [table](char c) {
-      return static_cast<char>((*table)[static_cast<unsigned char>(c)]);
-    });
-  } else {
-    std::copy(text.begin(), text.end(), upper.begin());
-    dictionary_.codePage().upperInPlace(upper.data(), upper.size());
-  }
+  dictionary_.caseTable().upper(text, upper.data());
 }
 
 bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
@@ -405,7 +424,7 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   next_.append(current_.substr(kept));
   upperInto(next_, nextUpper_);
 
-  if (listed && dictionary_.upperTable() == nullptr) {
+  if (listed && dictionary_.upperTable() == nullptr && !dictionary_.inert(entry)) {
     recased_.clear();
     std::size_t oldStart = 0, newStart = 0;
     auto compareKept = [&](std::size_t length) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/conversion.h"
+#include "core/engine/case_table.h"
 #include "core/engine/key_automaton.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
@@ -34,8 +35,13 @@ class FastDictionary {
   // The single-byte upper-casing table, or nullptr when upper-casing is not
   // byte by byte.
   const std::array<unsigned char, 256>* upperTable() const { return upperTable_; }
+  // The code page's upper-casing as tables.
+  const CaseTable& caseTable() const { return caseTable_; }
   // True when an entry's replacement can never take part in an occurrence of
-  // any key: it is not empty and none of its upper-cased bytes is in a key.
+  // any key: it is not empty and none of its upper-cased bytes is in a key;
+  // in a multi-byte code page also its key and its replacement are
+  // self-contained (CaseTable::selfContained), so that replacing one by the
+  // other changes neither the characters nor the case of the text around.
   bool inert(std::uint32_t entry) const { return shapes_[entry].inert; }
   // The lengths the byte-wise bookkeeping needs, kept small and together.
   struct Shape {
@@ -44,14 +50,24 @@ class FastDictionary {
     bool inert;
   };
   const Shape& shape(std::uint32_t entry) const { return shapes_[entry]; }
+  // Whether every key the automaton counts as shadowed (KeyAutomaton::shadowed)
+  // is one by the trail-byte rule too: it holds a self-contained key of an
+  // earlier entry that begins on one of its own character starts. Always so
+  // in a single-byte code page; in a multi-byte one the earlier key may lie
+  // across two of its characters and never be replaced.
+  bool shadowsHold() const { return shadowsHold_; }
   const Shape* shapes() const { return shapes_.data(); }
   std::size_t memoryBytes() const;
 
  private:
+  bool ShadowsHoldAtCharacterStarts() const;
+
   CompiledDictionary compiled_;
   const std::array<unsigned char, 256>* upperTable_;
+  CaseTable caseTable_;
   KeyAutomaton automaton_;
   std::vector<Shape> shapes_;
+  bool shadowsHold_ = true;
 };
 
 // Finds where ReplaceAllIgnoreCase replaces `upperKey` in the upper-cased

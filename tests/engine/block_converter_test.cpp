@@ -28,10 +28,6 @@ Outcome Fast(std::string_view pane, const LineList& dictionary, const CodePage& 
 // cascading lines, lines left alone and capacity stops fall anywhere in them.
 TEST(BlockConversion, SameAsReferenceOnLargePanes) {
   for (const auto& alphabet : test::Alphabets()) {
-    if (std::string_view(alphabet.codePage) != "1252" &&
-        std::string_view(alphabet.codePage) != "1251") {
-      continue;  // blocks are for single-byte code pages
-    }
     const auto codePage = MakeCodePage(alphabet.codePage);
     for (unsigned seed = 1; seed <= 40; ++seed) {
       test::CaseMaker maker(alphabet, seed);
@@ -61,6 +57,7 @@ TEST(BlockConversion, SameAsReferenceOnLargePanes) {
 TEST(BlockConversion, Suits) {
   const auto ansi = MakeCodePage("1252");
   const auto dbcs = MakeCodePage("932");
+  const auto utf8 = MakeCodePage("utf-8");
   struct Case {
     LineList dictionary;
     const CodePage* codePage;
@@ -71,7 +68,9 @@ TEST(BlockConversion, Suits) {
       {{"ab - x\r\ny"}, ansi.get(), true},  // breaks in replacements are fine
       {{"a\nb - x"}, ansi.get(), false},
       {{"a\rb - x"}, ansi.get(), false},
-      {{"ab - x"}, dbcs.get(), false},
+      {{"ab - x"}, dbcs.get(), true},
+      {{"a\x82\nb - x"}, dbcs.get(), false},
+      {{"\xD0\xB6 - x"}, utf8.get(), true},
       {{}, ansi.get(), false},
   };
   for (const Case& c : cases) {
@@ -113,6 +112,85 @@ TEST(BlockConversion, KeysHoldingAnEarlierKey) {
     EXPECT_EQ(Fast(pane, dictionary, *codePage, kMemoCapacity),
               Reference(pane, dictionary, *codePage, kMemoCapacity))
         << dictionary[0] << " / " << dictionary[1];
+  }
+}
+
+// Multi-byte pages by blocks: occurrences that begin on a byte that begins
+// no character are passed over, and so are keys the automaton counts as
+// shadowed by a key lying across two characters. With inert replacements
+// the block does every line itself.
+TEST(BlockConversion, MultiByteCharacterStarts) {
+  struct Case {
+    const char* codePage;
+    LineList dictionary;
+    std::vector<std::string> lines;
+    bool suits;
+    bool allInBlock;
+  };
+  const Case cases[] = {
+      // 932: 'a', 'A' and '`' are trail bytes after 0x82; 82 81 is a
+      // full-width a, upper-cased to 82 60.
+      {"932",
+       {"a - 1", "\x82\x81 - 2", "A` - 3"},
+       {"\x82"
+        "a a",
+        "\x82\x82\x81"
+        "A`",
+        "\x82"
+        "A`\x82",
+        "a\x82\x81\x82",
+        "\x81\x82"
+        "a"},
+       true,
+       true},
+      // 82 81 upper-cased is 82 60, which lies inside 81 82 60 across two
+      // characters: the later key is not shadowed there.
+      {"932",
+       {"\x82\x81 - x", "\x81\x82` - y"},
+       {"\x82"
+        "A\x81\x82`",
+        "\x81\x82`\x82\x81"},
+       false,
+       false},
+      // UTF-8: Cyrillic keys, digits for them; a continuation byte alone is
+      // no character start after a lead byte that it completes.
+      {"utf-8",
+       {"\xD0\xB6 - 1", "\xD0\xB0\xD0\xB1 - 22", "a - 3"},
+       {"\xD0\x96\xD0\xB6 a\xD0\x90\xD0\x91", "\xD0\xB6\xB6\xD0",
+        "\xC3\xA9"
+        "A\xD0"},
+       true,
+       true},
+      // A replacement that a neighbour could complete goes to the line converter.
+      {"utf-8",
+       {"a - \xD0", "\xB6 - 5"},
+       {"a\xB6",
+        "\xD0\xB6"
+        "a",
+        "ab"},
+       true,
+       false},
+      // Replacements sharing lead bytes with the keys may make new occurrences.
+      {"utf-8", {"\xD0\xB6 - \xD0\xB0", "\xD0\xB0 - 1"}, {"\xD0\xB6\xD0\xB6", "x"}, true, false},
+  };
+  for (const Case& c : cases) {
+    const auto codePage = MakeCodePage(c.codePage);
+    const FastDictionary fast(c.dictionary, *codePage);
+    ASSERT_EQ(BlockConverter::Suits(fast), c.suits) << c.codePage << " " << c.dictionary[0];
+    std::string pane;
+    for (int i = 0; i < 300; ++i)
+      pane += c.lines[static_cast<std::size_t>(i) % c.lines.size()] + "\r\n";
+    const Outcome expected = Reference(pane, c.dictionary, *codePage, kMemoCapacity);
+    EXPECT_EQ(Fast(pane, c.dictionary, *codePage, kMemoCapacity), expected)
+        << c.codePage << " " << c.dictionary[0];
+    if (!c.suits) continue;
+    FastLineConverter lineConverter(fast);
+    BlockConverter blocks(fast);
+    const std::vector<std::string_view> lines = PaneLines(pane);
+    std::string result;
+    const double redone = blocks.convert(lines, lineConverter, result, kMemoCapacity);
+    EXPECT_EQ(result, expected.text) << c.codePage << " " << c.dictionary[0];
+    EXPECT_EQ(redone == 0, c.allInBlock) << c.codePage << " " << c.dictionary[0];
   }
 }
 

@@ -1,0 +1,93 @@
+#include "core/engine/case_table.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace qem {
+namespace {
+
+// Random bytes, and runs of what each page's characters look like, upper-cased
+// by the tables and by the code page itself.
+TEST(CaseTable, UpperCasesAsTheCodePageDoes) {
+  for (const char* name : {"1252", "1251", "932", "936", "949", "950", "utf-8"}) {
+    const auto codePage = MakeCodePage(name);
+    const CaseTable table(*codePage);
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "\xD0\xB6",
+                                             "\xC3\xA9",
+                                             "\xE2\x82\xAC",
+                                             "\xE1\xBA\xA1",
+                                             "\xF0\x90\x90\xA8",
+                                             "\x82\x81",
+                                             "\x83\xBF",
+                                             "\xA3\xE1",
+                                             "\x81",
+                                             "\xC3",
+                                             "\xA9",
+                                             "\r\n",
+                                             "\xFF"};
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      const int count = std::uniform_int_distribution<int>(0, 20)(random);
+      for (int i = 0; i < count; ++i) {
+        if (round % 2 == 0) {
+          text += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+        } else {
+          text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        }
+      }
+      std::string expected = text;
+      codePage->upperInPlace(expected.data(), expected.size());
+      std::string actual(text.size(), '\0');
+      std::vector<std::uint8_t> notStart(text.size(), 0);
+      table.upper(text, actual.data(), notStart.data(), 2);
+      ASSERT_EQ(actual, expected) << name << " " << testing::PrintToString(text);
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        ASSERT_EQ(notStart[i] == 2, codePage->isTrailByteAt(text, i))
+            << name << " " << testing::PrintToString(text) << " at " << i;
+      }
+    }
+  }
+}
+
+TEST(CaseTable, SelfContained) {
+  struct Case {
+    const char* codePage;
+    std::string text;
+    bool selfContained;
+  };
+  const Case cases[] = {
+      {"1251", "\xE0\xC0", true},
+      {"932", "\x82\x81", true},
+      {"932", "a\x82", false},  // the lead byte pairs with what follows
+      {"932", "\x82\x82\x82", false},
+      {"932", "\x82\x82", true},  // a lead byte and its trail
+      {"932", "`a", true},        // trail-byte values standing alone
+      {"utf-8", "\xD0\xB6", true},
+      {"utf-8", "\xD0", false},      // a lead byte a continuation would complete
+      {"utf-8", "\xE2\x82", false},  // so is a sequence cut short
+      {"utf-8", "\xF0\x90", false},
+      {"utf-8", "\xA9", false},  // a continuation byte that could complete one before
+      {"utf-8", "a\xA9", true},  // ... once something stands before it
+      {"utf-8",
+       "\xC3"
+       "A",
+       true},  // a lead byte that nothing can complete any more
+      {"utf-8", "", true},
+  };
+  for (const Case& c : cases) {
+    const auto codePage = MakeCodePage(c.codePage);
+    EXPECT_EQ(CaseTable(*codePage).selfContained(c.text), c.selfContained)
+        << c.codePage << " " << testing::PrintToString(c.text);
+  }
+}
+
+}  // namespace
+}  // namespace qem
