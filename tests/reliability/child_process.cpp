@@ -6,16 +6,23 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -83,6 +90,73 @@ std::string MakeTempFile(int& fd) {
   fd = mkstemp(pattern.data());
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   return pattern;
+}
+
+// Copies of programs (and of the files their environment names) that an
+// unprivileged user can reach: the build may sit in a folder only its owner
+// may enter, such as the root user's home. One folder per test process,
+// removed when it ends.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  // The copy of `file`, made on first use, with the same mode bits for
+  // running and reading.
+  std::string of(const std::string& file) {
+    namespace fs = std::filesystem;
+    const std::lock_guard lock(mutex_);
+    if (folder_.empty()) {
+      const char* dir = getenv("TMPDIR");
+      std::string pattern =
+          std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/qem-reachable-XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      chmod(pattern.c_str(), 0755);
+      folder_ = pattern;
+    }
+    std::string& copy = copies_[file];
+    if (copy.empty()) {
+      const std::string name =
+          folder_ + "/" + std::to_string(copies_.size()) + "-" + fs::path(file).filename().string();
+      fs::copy_file(file, name, fs::copy_options::overwrite_existing);
+      chmod(name.c_str(), 0755);
+      copy = name;
+    }
+    return copy;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string folder_;
+  std::map<std::string, std::string> copies_;
+};
+
+ReachableCopies& Reachable() {
+  static ReachableCopies copies;
+  return copies;
+}
+
+// The environment for an unprivileged program: LSAN_OPTIONS names its
+// suppressions file by a path that user may not be able to reach.
+std::vector<std::string> UnprivilegedEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string variable = *entry;
+    constexpr std::string_view kName = "LSAN_OPTIONS=";
+    constexpr std::string_view kKey = "suppressions=";
+    const std::size_t key = variable.find(kKey);
+    if (variable.starts_with(kName) && key != std::string::npos &&
+        (key == kName.size() || variable[key - 1] == ':')) {
+      const std::size_t start = key + kKey.size();
+      const std::size_t end = std::min(variable.find(':', start), variable.size());
+      const std::string file = variable.substr(start, end - start);
+      if (access(file.c_str(), R_OK) == 0)
+        variable.replace(start, end - start, Reachable().of(file));
+    }
+    environment.push_back(std::move(variable));
+  }
+  return environment;
 }
 
 }  // namespace
@@ -157,9 +231,20 @@ Program::Program(const std::vector<std::string>& argv, const ChildLimits& limits
   }
   stderrFile_ = MakeTempFile(errFd);
   // The unprivileged child still writes its output through these descriptors.
+  // It runs a copy of the program that it can reach, whatever the folder of
+  // the build.
+  const bool dropsRoot = limits.unprivileged && geteuid() == 0;
+  std::vector<std::string> arguments = argv;
+  if (dropsRoot && !arguments.empty()) arguments[0] = Reachable().of(arguments[0]);
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : arguments) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  const std::vector<std::string> environment =
+      dropsRoot ? UnprivilegedEnvironment() : std::vector<std::string>{};
+  std::vector<char*> envp;
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   std::fflush(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -171,7 +256,11 @@ Program::Program(const std::vector<std::string>& argv, const ChildLimits& limits
       const rlimit limit{limits.programAddressSpace, limits.programAddressSpace};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(120);
     }
-    execv(args[0], args.data());
+    if (dropsRoot) {
+      execve(args[0], args.data(), envp.data());
+    } else {
+      execv(args[0], args.data());
+    }
     _exit(127);
   }
   close(outFd);
