@@ -7,8 +7,7 @@ namespace qem::cli {
 std::string DictionaryCheckReport(const std::string& dictionaryFile, const LineList& dictionary,
                                   std::string_view fileBytes, const CodePage& codePage,
                                   bool& clean) {
-  const std::vector<DictionaryFinding> findings =
-      CheckDictionary(dictionary, codePage, fileBytes);
+  const std::vector<DictionaryFinding> findings = CheckDictionary(dictionary, codePage, fileBytes);
   std::string report;
   for (const DictionaryFinding& finding : findings) {
     // A NUL may stand at the start of a line that reading never made.
