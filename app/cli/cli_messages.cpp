@@ -22,18 +22,9 @@ Step StepOf(const std::exception& failure) {
   return Step::Convert;
 }
 
-template <class Failure>
-std::string SystemWords(const Failure& failure) {
-  if constexpr (requires { failure.reason(); }) {
-    return failure.reason();
-  } else {
-    return {};
-  }
-}
-
 std::string ReasonOf(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return "out of memory";
-  if (const auto* error = dynamic_cast<const Error*>(&failure)) return SystemWords(*error);
+  if (const auto* error = dynamic_cast<const Error*>(&failure)) return error->reason();
   return {};
 }
 

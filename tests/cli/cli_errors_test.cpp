@@ -17,28 +17,28 @@ TEST_F(CliTest, FailuresNameTheStepTheRoleAndTheFileAsGiven) {
   fs::create_directory(PathOf("folder.qem"));
   struct Case {
     std::vector<std::string> args;
-    std::string message;  // the first part of the line, before the system's reason
+    std::string message;  // the whole line
   };
   const Case cases[] = {
-      {{"-d", "nowhere/dic.txt", "in.qem"}, "qem2txt-cli: cannot open dictionary nowhere/dic.txt"},
-      {{"--dictionary", "folder.qem", "in.qem"}, "qem2txt-cli: cannot open dictionary folder.qem"},
-      {{"-d", dictionary, "missing.qem"}, "qem2txt-cli: cannot open input missing.qem"},
-      {{"-d", dictionary, "folder.qem"}, "qem2txt-cli: cannot open input folder.qem"},
+      {{"-d", "nowhere/dic.txt", "in.qem"},
+       "cannot open dictionary nowhere/dic.txt: No such file or directory"},
+      {{"--dictionary", "folder.qem", "in.qem"},
+       "cannot open dictionary folder.qem: Is a directory"},
+      {{"-d", dictionary, "missing.qem"},
+       "cannot open input missing.qem: No such file or directory"},
+      {{"-d", dictionary, "folder.qem"}, "cannot open input folder.qem: Is a directory"},
       {{"-d", dictionary, "-o", "nowhere/out.txt", "in.qem"},
-       "qem2txt-cli: cannot create output nowhere/out.txt"},
+       "cannot create output nowhere/out.txt: No such file or directory"},
       {{"-d", dictionary, "-o", "folder.qem", "in.qem"},
-       "qem2txt-cli: cannot create output folder.qem"},
+       "cannot create output folder.qem: Is a directory"},
       {{"-d", dictionary, "-o", "/dev/full", "in.qem"},
-       "qem2txt-cli: cannot write output /dev/full"},
+       "cannot write output /dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     const ProcessResult run = Cli(c.args);
     SCOPED_TRACE(c.message);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(run.standardError.starts_with(c.message)) << run.standardError;
-    EXPECT_TRUE(run.standardError.ends_with("\n"));
-    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
-        << "one line, no usage";
+    EXPECT_EQ(run.standardError, "qem2txt-cli: " + c.message + "\n");
     EXPECT_EQ(run.standardOutput, "");
   }
   EXPECT_FALSE(fs::exists(PathOf("out.txt")));
@@ -50,8 +50,8 @@ TEST_F(CliTest, OutputFolderThatCannotBeCreatedIsNamed) {
   Write("file", "not a folder\n");
   const ProcessResult run = Cli({"-d", dictionary, "--output-dir", "file/out", "in.qem"});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(run.standardError.starts_with("qem2txt-cli: cannot create output folder file/out: "))
-      << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "qem2txt-cli: cannot create output folder file/out: Not a directory\n");
 }
 
 TEST_F(CliTest, FullStandardOutputIsAFailure) {
@@ -59,8 +59,8 @@ TEST_F(CliTest, FullStandardOutputIsAFailure) {
   ProcessRun run{{kCliPath, "-d", dictionary}, "a\n", {"LC_ALL=C"}, std::nullopt, "/dev/full"};
   const ProcessResult result = Run(run);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(result.standardError.starts_with("qem2txt-cli: cannot write standard output"))
-      << result.standardError;
+  EXPECT_EQ(result.standardError,
+            "qem2txt-cli: cannot write standard output: No space left on device\n");
 }
 
 TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOurWords) {

@@ -65,8 +65,7 @@ TEST_F(CliTargetTest, DescriptorNamesWriteToTheOpenDescriptor) {
 TEST_F(CliTargetTest, AClosedDescriptorIsAWriteFailure) {
   const ProcessResult run = Shell("\"$0\" -d dic.txt -o /dev/fd/7 in.qem 7>&-");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(run.standardError.starts_with("qem2txt-cli: cannot write output /dev/fd/7"))
-      << run.standardError;
+  EXPECT_EQ(run.standardError, "qem2txt-cli: cannot write output /dev/fd/7: Bad file descriptor\n");
 }
 
 TEST_F(CliTargetTest, OutputFolderIsCreatedWithItsParents) {
