@@ -84,15 +84,6 @@ bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
   return true;
 }
 
-std::size_t FastDictionary::memoryBytes() const {
-  std::size_t bytes = automaton_.memoryBytes() + sizeof(Shape) * shapes_.capacity();
-  for (const auto& entry : entries()) {
-    bytes += sizeof(entry) + entry.key.capacity() + entry.upperKey.capacity() +
-             entry.replacement.capacity();
-  }
-  return bytes;
-}
-
 std::size_t NextReplacePosition(std::string_view upperText, std::size_t rest,
                                 std::string_view upperKey, const CodePage& codePage) {
   if (upperKey.empty() || rest >= upperText.size()) return std::string_view::npos;

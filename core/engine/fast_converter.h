@@ -57,7 +57,6 @@ class FastDictionary {
   // across two of its characters and never be replaced.
   bool shadowsHold() const { return shadowsHold_; }
   const Shape* shapes() const { return shapes_.data(); }
-  std::size_t memoryBytes() const;
 
  private:
   bool ShadowsHoldAtCharacterStarts() const;

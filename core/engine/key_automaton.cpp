@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 
 #include "platform/memory.h"
@@ -22,172 +23,306 @@ bool KeyAutomaton::Marks::markOnce(std::uint32_t state) {
   return true;
 }
 
-KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns) {
-  // Byte classes: one per byte value that occurs in a pattern, 0 for the rest.
+// The trie of the patterns, states numbered breadth first.
+struct KeyAutomaton::Trie {
+  // States of depth d: [levelStart[d], levelStart[d + 1]).
+  std::vector<std::uint32_t> levelStart;
+  // (state, pattern id) for every non-empty pattern, by state, ids ascending.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
+};
+
+// What the breadth-first pass leaves for laying out the outputs.
+struct KeyAutomaton::Links {
+  std::vector<std::uint32_t> outputLink;  // per state
+};
+
+namespace {
+
+[[noreturn]] void ThrowTooLarge() {
+  throw std::length_error("dictionary too large for the key automaton");
+}
+
+// Output chains are laid out flat up to this many entries; keys that nest
+// deeply ("a", "aa", "aaa", ...) would make the copy large.
+constexpr std::size_t kFlatLimit = std::size_t{1} << 22;
+
+}  // namespace
+
+KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns, std::size_t denseBudget,
+                           std::size_t shallowBudget) {
+  assignClasses(patterns);
+  const Trie trie = buildTrie(patterns);
+  chooseForm(denseBudget, shallowBudget);
+  Links links = linkFailures(trie);
+  layOutOutputs(trie, links);
+  packOutputs();
+  if (!compact()) {  // the rows hold everything a scan needs
+    firstChild_ = {};
+    edge_ = {};
+    failure_ = {};
+  }
+}
+
+// Byte classes: one per byte value that occurs in a pattern, in byte order,
+// 0 for the rest.
+void KeyAutomaton::assignClasses(const std::vector<std::string_view>& patterns) {
   bool used[256] = {};
   for (const std::string_view pattern : patterns) {
     for (const char c : pattern) used[static_cast<unsigned char>(c)] = true;
     longestPattern_ = std::max(longestPattern_, pattern.size());
   }
+  static_assert(std::numeric_limits<ByteClass>::max() >= 256, "a class for every byte value");
   ByteClass classes = 1;
   for (int b = 0; b < 256; ++b) {
     if (used[b]) byteClass_[b] = classes++;
   }
-  static_assert(std::numeric_limits<ByteClass>::max() >= 256, "a class for every byte value");
   classCount_ = classes;
   std::copy(std::begin(byteClass_), std::end(byteClass_), std::begin(foldedClass_));
-
-  // The trie, as state numbers; kNone marks a missing child. Rows are padded
-  // to a power of two from the start, so the table becomes the scan's in
-  // place (the padding classes never occur).
   while ((std::size_t{1} << rowShift_) < classCount_) ++rowShift_;
-  const std::size_t width = std::size_t{1} << rowShift_;
+}
+
+// The trie, level by level over the patterns in byte order: the states of a
+// level then come in the order of their paths, so the children of a state
+// are consecutive and sorted by class (classes follow byte order), and the
+// shallow states, which a scan visits most, lie together.
+KeyAutomaton::Trie KeyAutomaton::buildTrie(const std::vector<std::string_view>& patterns) {
+  Trie trie;
+  patternLength_.resize(patterns.size());
+  // The non-empty patterns in byte order (ties by id), sorted by their first
+  // eight bytes and compared in full only where those are equal.
+  struct Sorted {
+    std::uint64_t head;
+    std::uint32_t id;
+  };
+  std::vector<Sorted> order;
+  order.reserve(patterns.size());
   std::size_t totalLength = 0;
-  for (const std::string_view pattern : patterns) totalLength += pattern.size();
-  std::vector<std::uint32_t> delta;
-  delta.reserve((totalLength + 1) * width);
-  AdviseLargePages(delta.data(), delta.capacity() * sizeof(std::uint32_t));
-  delta.assign(width, kNone);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // (state, pattern id)
-  // Built level by level, all patterns' first bytes, then their second ones
-  // and so on: states are then numbered by depth, and the shallow states, which
-  // a scan visits most, lie together in the table.
-  std::vector<std::uint32_t> reached(patterns.size(), 0);
-  for (std::size_t depth = 0; depth < longestPattern_; ++depth) {
-    for (std::size_t id = 0; id < patterns.size(); ++id) {
-      const std::string_view pattern = patterns[id];
-      if (depth >= pattern.size()) continue;
-      const std::size_t slot =
-          reached[id] * width + byteClass_[static_cast<unsigned char>(pattern[depth])];
-      if (delta[slot] == kNone) {
-        if (stateCount_ >= kOffsetMask / width) {
-          throw std::length_error("dictionary too large for the key automaton");
-        }
-        delta[slot] = static_cast<std::uint32_t>(stateCount_++);
-        delta.resize(stateCount_ * width, kNone);
-      }
-      reached[id] = delta[slot];
-      if (depth + 1 == pattern.size())
-        ends.emplace_back(reached[id], static_cast<std::uint32_t>(id));
+  for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+    const std::string_view pattern = patterns[id];
+    patternLength_[id] = static_cast<std::uint32_t>(pattern.size());
+    totalLength += pattern.size();
+    if (pattern.empty()) continue;
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      head = head << 8 | (i < pattern.size() ? static_cast<unsigned char>(pattern[i]) : 0u);
     }
+    order.push_back({head, id});
   }
-  // By pattern id, as the patterns of a state are listed.
-  std::sort(ends.begin(), ends.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
-
-  // Patterns by state, ids ascending within a state.
-  firstPattern_.assign(stateCount_ + 1, 0);
-  for (const auto& end : ends) ++firstPattern_[end.first + 1];
-  for (std::size_t s = 0; s < stateCount_; ++s) firstPattern_[s + 1] += firstPattern_[s];
-  patternIds_.resize(ends.size());
-  std::vector<std::uint32_t> fill(firstPattern_.begin(), firstPattern_.end() - 1);
-  for (const auto& end : ends) patternIds_[fill[end.first]++] = end.second;
-  auto endsPattern = [&](std::uint32_t s) { return firstPattern_[s] != firstPattern_[s + 1]; };
-
-  // Failure links in breadth-first order complete the DFA: a missing
-  // transition takes the one of the failure state, whose row is complete.
-  //
-  // On the way, which patterns are shadowed: a pattern is when a state on
-  // its path has a pattern of a smaller id in its output chain, since the
-  // patterns ending along the path are those occurring inside it. A state's
-  // smallest id in its chain follows from its failure state's, found before
-  // it; the smallest along its path from its parent's.
-  std::vector<std::uint32_t> failure(stateCount_, 0);
-  std::vector<std::uint32_t> smallestId(stateCount_, kNone);
-  std::vector<std::uint32_t> smallestOnPath(stateCount_, kNone);
-  outputLink_.assign(stateCount_, kNone);
-  depth_.assign(stateCount_, 0);
-  std::vector<std::uint32_t> queue;
-  queue.reserve(stateCount_);
-  queue.push_back(0);
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const std::uint32_t s = queue[head];
-    for (std::size_t c = 0; c < width; ++c) {
-      std::uint32_t& t = delta[s * width + c];
-      if (t == kNone) {
-        t = (s == 0) ? 0 : delta[failure[s] * width + c];
+  std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int byBytes = patterns[a.id].compare(patterns[b.id]);  // bytes as unsigned
+    return byBytes != 0 ? byBytes < 0 : a.id < b.id;
+  });
+  // Their bytes copied together in that order, so that each level's pass
+  // reads them in sequence.
+  std::string bytes;
+  bytes.reserve(totalLength);
+  std::vector<std::uint32_t> active;  // ids of the patterns longer than the depth, in byte order
+  std::vector<std::uint32_t> at;      // where each active pattern's bytes begin
+  active.reserve(order.size());
+  at.reserve(order.size());
+  for (const Sorted& sorted : order) {
+    active.push_back(sorted.id);
+    at.push_back(static_cast<std::uint32_t>(bytes.size()));
+    bytes += patterns[sorted.id];
+  }
+  order = {};
+  std::vector<std::uint32_t> reached(active.size(), 0);  // each active pattern's state
+  // At most one state per pattern byte; reserved pages cost nothing until used.
+  edge_.reserve(totalLength + 1);
+  firstChild_.reserve(totalLength + 2);
+  // Children counted per parent first; firstChild_ becomes their offsets.
+  firstChild_.assign(2, 0);
+  edge_.assign(1, 0);
+  trie.levelStart = {0, 1};
+  for (std::size_t depth = 0; !active.empty(); ++depth) {
+    std::uint32_t previousParent = kNone;
+    ByteClass previousClass = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      const std::uint32_t id = active[i];
+      const std::uint32_t parent = reached[i];
+      const ByteClass c = byteClass_[static_cast<unsigned char>(bytes[at[i] + depth])];
+      if (parent != previousParent || c != previousClass) {
+        if (edge_.size() >= kOffsetMask) ThrowTooLarge();
+        edge_.push_back(c);
+        firstChild_.push_back(0);
+        ++firstChild_[parent + 1];
+        previousParent = parent;
+        previousClass = c;
+      }
+      const auto state = static_cast<std::uint32_t>(edge_.size() - 1);
+      if (depth + 1 == patternLength_[id]) {
+        trie.ends.emplace_back(state, id);
+        if (edge_[state] & kEdgeEnds) continue;
+        edge_[state] |= kEdgeEnds;
+        ++endingStates_;
         continue;
       }
-      const std::uint32_t f = (s == 0) ? 0 : delta[failure[s] * width + c];
-      failure[t] = f;
-      depth_[t] = depth_[s] + 1;
-      outputLink_[t] = endsPattern(f) ? f : outputLink_[f];
-      std::uint32_t smallest = smallestId[f];
-      for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p) {
-        smallest = std::min(smallest, patternIds_[p]);
+      active[kept] = id;
+      at[kept] = at[i];
+      reached[kept++] = state;
+    }
+    active.resize(kept);
+    at.resize(kept);
+    reached.resize(kept);
+    trie.levelStart.push_back(static_cast<std::uint32_t>(edge_.size()));
+  }
+  trie.levelStart.push_back(static_cast<std::uint32_t>(edge_.size()));  // an empty last level
+  stateCount_ = edge_.size();
+  // Counts to offsets; the root's children begin at state 1.
+  std::partial_sum(firstChild_.begin(), firstChild_.end(), firstChild_.begin());
+  for (std::uint32_t& first : firstChild_) ++first;
+  return trie;
+}
+
+// Dense while the whole table fits the budget; else rows for as many of the
+// first (shallowest) states as the shallow budget holds, the start state at
+// least.
+void KeyAutomaton::chooseForm(std::size_t denseBudget, std::size_t shallowBudget) {
+  rowCount_ = stateCount_ <= denseBudget / rowBytes()
+                  ? stateCount_
+                  : std::clamp<std::size_t>(shallowBudget / rowBytes(), 1, stateCount_);
+  if ((rowCount_ << rowShift_) > kOffsetMask) ThrowTooLarge();
+  next_.reserve(rowCount_ << rowShift_);
+  AdviseLargePages(next_.data(), next_.capacity() * sizeof(std::uint32_t));
+}
+
+// Failure links in breadth-first order: the failure state of a child t of s
+// by class c is where c leads from the failure state of s (the start state's
+// children fail to the start). A state with a row gets its failure state's
+// row with its own children put in; the failure state comes earlier and has
+// its row already.
+//
+// On the way, the flags of each state and which patterns are shadowed: a
+// pattern is when a state on its path has a pattern of a smaller id in its
+// output chain, since the patterns ending along the path are those occurring
+// inside it. A state's smallest id in its chain follows from its failure
+// state's, found before it; the smallest along its path from its parent's,
+// kept for two levels at a time.
+KeyAutomaton::Links KeyAutomaton::linkFailures(const Trie& trie) {
+  const std::size_t width = std::size_t{1} << rowShift_;
+  Links links;
+  links.outputLink.assign(stateCount_, kNone);
+  failure_.assign(stateCount_, kStart);
+  earliestInside_.assign(patternLength_.size(), kNone);
+  std::vector<std::uint32_t> smallestId(stateCount_, kNone);
+  std::vector<std::uint32_t> pathSmallest{kNone}, childPathSmallest;
+  std::size_t level = 0;
+  std::size_t endAt = 0;  // into trie.ends, which is by state
+  for (std::uint32_t s = 0; s < stateCount_; ++s) {
+    if (s == trie.levelStart[level + 1]) {
+      ++level;
+      pathSmallest.swap(childPathSmallest);
+    }
+    const std::uint32_t levelFirst = trie.levelStart[level];
+    const std::uint32_t childLevelFirst = trie.levelStart[level + 1];
+    if (s == levelFirst) {
+      childPathSmallest.assign(trie.levelStart[level + 2] - childLevelFirst, kNone);
+    }
+    for (std::uint32_t t = firstChild_[s]; t < firstChild_[s + 1]; ++t) {
+      const auto c = static_cast<ByteClass>(edge_[t] & kEdgeClass);
+      // Over the part built so far: the states before t, rows included.
+      const std::uint32_t f = s == 0 ? kStart : compactStep(failure_[s], c);
+      const std::uint32_t fs = stateOf(f);
+      failure_[t] = f;
+      links.outputLink[t] = (edge_[fs] & kEdgeEnds) ? fs : links.outputLink[fs];
+      std::uint32_t smallest = smallestId[fs];
+      const std::size_t ownFirst = endAt;
+      for (; endAt < trie.ends.size() && trie.ends[endAt].first == t; ++endAt) {
+        smallest = std::min(smallest, trie.ends[endAt].second);
       }
       smallestId[t] = smallest;
-      smallestOnPath[t] = std::min(smallestOnPath[s], smallest);
-      queue.push_back(t);
+      const std::uint32_t onPath = std::min(pathSmallest[s - levelFirst], smallest);
+      childPathSmallest[t - childLevelFirst] = onPath;
+      bool live = (edge_[fs] & kEdgeLive) != 0;
+      for (std::size_t e = ownFirst; e < endAt; ++e) {
+        const std::uint32_t id = trie.ends[e].second;
+        earliestInside_[id] = onPath;
+        live = live || onPath == id;
+      }
+      if (live) edge_[t] |= kEdgeLive;
+      if (endAt > ownFirst || (edge_[fs] & kEdgeOutput)) edge_[t] |= kEdgeOutput;
+    }
+    if (s < rowCount_) {
+      const std::size_t row = next_.size();
+      next_.resize(row + width, kStart);
+      if (s != 0) {
+        const auto from = next_.begin() + static_cast<std::ptrdiff_t>(failure_[s] & kOffsetMask);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(width),
+                  next_.begin() + static_cast<std::ptrdiff_t>(row));
+      }
+      for (std::uint32_t t = firstChild_[s]; t < firstChild_[s + 1]; ++t) {
+        next_[row + (edge_[t] & kEdgeClass)] = valueOf(t);
+      }
     }
   }
-  earliestInside_.assign(patterns.size(), kNone);
-  for (const auto& [state, id] : ends) earliestInside_[id] = smallestOnPath[state];
+  return links;
+}
 
-  // The output chains laid out flat, unless keys nest so deeply ("a", "aa",
-  // "aaa", ...) that the copy would grow large.
-  constexpr std::size_t kFlatLimit = std::size_t{1} << 22;
+// Each state's output chain laid out flat (its own patterns, then its output
+// link's whole chain), unless that grows past kFlatLimit; then the chains
+// stay as links.
+void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
   std::size_t flat = 0;
-  std::vector<std::uint32_t> chainLength(stateCount_, 0);
-  for (const std::uint32_t s : queue) {  // breadth first: suffix states come first
-    const std::uint32_t link = outputLink_[s];
-    chainLength[s] =
-        firstPattern_[s + 1] - firstPattern_[s] + (link == kNone ? 0 : chainLength[link]);
-    flat += chainLength[s];
+  {
+    std::vector<std::uint32_t> chainLength(stateCount_, 0);
+    std::size_t endAt = 0;
+    for (std::uint32_t s = 0; s < stateCount_ && flat <= kFlatLimit; ++s) {
+      std::uint32_t own = 0;
+      for (; endAt < trie.ends.size() && trie.ends[endAt].first == s; ++endAt) ++own;
+      const std::uint32_t link = links.outputLink[s];
+      chainLength[s] = own + (link == kNone ? 0 : chainLength[link]);
+      flat += chainLength[s];
+    }
   }
   if (flat <= kFlatLimit) {
     flatStart_.resize(stateCount_ + 1);
-    flatOutputs_.reserve(flat);
-    for (std::size_t s = 0; s < stateCount_; ++s) {
-      flatStart_[s] = static_cast<std::uint32_t>(flatOutputs_.size());
-      for (std::uint32_t t = static_cast<std::uint32_t>(s); t != kNone; t = outputLink_[t]) {
-        for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p) {
-          flatOutputs_.push_back({patternIds_[p], depth_[t]});
-        }
+    flatIds_.reserve(flat);
+    std::size_t endAt = 0;
+    for (std::uint32_t s = 0; s < stateCount_; ++s) {
+      flatStart_[s] = static_cast<std::uint32_t>(flatIds_.size());
+      for (; endAt < trie.ends.size() && trie.ends[endAt].first == s; ++endAt) {
+        flatIds_.push_back(trie.ends[endAt].second);
+      }
+      const std::uint32_t link = links.outputLink[s];
+      if (link == kNone) continue;
+      for (std::uint32_t p = flatStart_[link]; p < flatStart_[link + 1]; ++p) {
+        const std::uint32_t id = flatIds_[p];
+        flatIds_.push_back(id);
       }
     }
-    flatStart_[stateCount_] = static_cast<std::uint32_t>(flatOutputs_.size());
-    if (patterns.size() <= 0x10000) {
-      packedStart_.resize(stateCount_ + 1);
-      packedOutputs_.reserve(flatOutputs_.size() + kPackedSlack);
-      for (std::size_t s = 0; s < stateCount_; ++s) {
-        packedStart_[s] = static_cast<std::uint32_t>(packedOutputs_.size());
-        for (std::uint32_t p = flatStart_[s]; p < flatStart_[s + 1]; ++p) {
-          const Output& output = flatOutputs_[p];
-          if (!shadowed(output.id)) packedOutputs_.push_back((output.id << 16) - output.length);
-        }
-      }
-      packedStart_[stateCount_] = static_cast<std::uint32_t>(packedOutputs_.size());
-      packedOutputs_.resize(packedOutputs_.size() + kPackedSlack, 0);
-    }
+    flatStart_[stateCount_] = static_cast<std::uint32_t>(flatIds_.size());
+    return;
   }
+  outputLink_ = std::move(links.outputLink);
+  firstPattern_.assign(stateCount_ + 1, 0);
+  for (const auto& end : trie.ends) ++firstPattern_[end.first + 1];
+  std::partial_sum(firstPattern_.begin(), firstPattern_.end(), firstPattern_.begin());
+  patternIds_.reserve(trie.ends.size());
+  for (const auto& end : trie.ends) patternIds_.push_back(end.second);
+}
 
-  // Row offsets with the output flag, the form the scan uses.
-  if ((stateCount_ << rowShift_) > kOffsetMask) {
-    throw std::length_error("dictionary too large for the key automaton");
-  }
-  std::vector<std::uint32_t> flags(stateCount_, 0);
-  for (std::size_t t = 0; t < stateCount_; ++t) {
-    if (endsPattern(static_cast<std::uint32_t>(t)) || outputLink_[t] != kNone) {
-      flags[t] |= kOutputFlag;
+// The unshadowed patterns of the flat chains as (id << 16) - length, for
+// expandPacked; only when ids fit 16 bits.
+void KeyAutomaton::packOutputs() {
+  if (flatStart_.empty() || patternLength_.size() > kPackedPatterns) return;
+  static_assert(kPackedPatterns == std::size_t{1} << 16, "ids above a 16-bit start");
+  packedStart_.resize(stateCount_ + 1);
+  packedOutputs_.reserve(flatIds_.size() + kPackedSlack);
+  for (std::size_t s = 0; s < stateCount_; ++s) {
+    packedStart_[s] = static_cast<std::uint32_t>(packedOutputs_.size());
+    for (std::uint32_t p = flatStart_[s]; p < flatStart_[s + 1]; ++p) {
+      const std::uint32_t id = flatIds_[p];
+      if (!shadowed(id)) packedOutputs_.push_back((id << 16) - patternLength_[id]);
     }
-    if (!packedStart_.empty() && packedStart_[t] != packedStart_[t + 1]) flags[t] |= kLiveFlag;
   }
-  for (std::uint32_t& t : delta) t = (t << rowShift_) | flags[t];
-  next_ = std::move(delta);
+  packedStart_[stateCount_] = static_cast<std::uint32_t>(packedOutputs_.size());
+  packedOutputs_.resize(packedOutputs_.size() + kPackedSlack, 0);
 }
 
 void KeyAutomaton::setByteFold(const std::array<unsigned char, 256>& fold) {
   for (int b = 0; b < 256; ++b) foldedClass_[b] = byteClass_[fold[b]];
-}
-
-std::size_t KeyAutomaton::memoryBytes() const {
-  return sizeof(*this) +
-         sizeof(std::uint32_t) *
-             (next_.capacity() + outputLink_.capacity() + firstPattern_.capacity() +
-              patternIds_.capacity() + depth_.capacity() + flatStart_.capacity() +
-              packedStart_.capacity() + packedOutputs_.capacity() + earliestInside_.capacity()) +
-         sizeof(Output) * flatOutputs_.capacity();
 }
 
 }  // namespace qem

@@ -3,10 +3,17 @@
 // keys. One pass over a text tells which keys occur in it as byte strings,
 // overlapping occurrences included, whatever the number of keys.
 //
-// The automaton is a complete DFA over byte classes: every byte that occurs in
-// some key has a class of its own, all other bytes share class 0, which always
-// leads back to the start. That keeps the table small for large dictionaries
-// (states x distinct key bytes) while a step stays one table look-up.
+// Transitions are over byte classes: every byte that occurs in some key has a
+// class of its own, all other bytes share class 0, which always leads back
+// to the start. The form of the table is chosen by its size:
+// - dense: a complete row of next states per state, one look-up per byte,
+//   while states x padded classes x 4 bytes stays within kDenseBudget;
+// - compact, beyond that: complete rows only for the shallowest states (as
+//   many as kShallowBudget holds; a scan spends most of its steps there), the
+//   deeper states keep their trie edges sorted by class and a failure link.
+//   A step there looks up the edge and otherwise follows the failure links to
+//   the first state with a row.
+// States are numbered breadth first, so the shallow states come first.
 
 #include <algorithm>
 #include <array>
@@ -24,14 +31,25 @@ class KeyAutomaton {
   // (keys may hold every byte value, so one byte cannot hold a class).
   using ByteClass = std::uint16_t;
 
+  // The whole table stays dense up to this many bytes.
+  static constexpr std::size_t kDenseBudget = std::size_t{16} << 20;
+  // Beyond, the rows of the shallow states take up to this many bytes.
+  static constexpr std::size_t kShallowBudget = std::size_t{4} << 20;
+
   // `patterns[i]` is reported as i. Empty patterns are left out (they never
-  // occur). Equal patterns are all reported, in ascending order.
-  explicit KeyAutomaton(const std::vector<std::string_view>& patterns);
+  // occur). Equal patterns are all reported, in ascending order. The budgets
+  // are there for the tests; the defaults are what the engine uses.
+  explicit KeyAutomaton(const std::vector<std::string_view>& patterns,
+                        std::size_t denseBudget = kDenseBudget,
+                        std::size_t shallowBudget = kShallowBudget);
 
   std::size_t stateCount() const { return stateCount_; }
-  std::size_t classCount() const { return classCount_; }
+  // States with a complete row: all of them in the dense form.
+  std::size_t rowCount() const { return rowCount_; }
+  bool compact() const { return rowCount_ < stateCount_; }
+  // Bytes of one row: the classes padded to a power of two, 4 bytes each.
+  std::size_t rowBytes() const { return (std::size_t{1} << rowShift_) * sizeof(std::uint32_t); }
   std::size_t longestPattern() const { return longestPattern_; }
-  std::size_t memoryBytes() const;
 
   // Per-scan scratch that lets a scan report each matching state once.
   // One per thread; reusable across scans.
@@ -57,12 +75,13 @@ class KeyAutomaton {
             bool foldedClasses = false) const {
     marks.nextScan();
     const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
-    const std::uint32_t* next = next_.data();
-    std::uint32_t state = 0;  // row offset of the start state
-    for (const char c : text) {
-      state = next[(state & kOffsetMask) + classes[static_cast<unsigned char>(c)]];
-      if (state & kOutputFlag) report(state & kOffsetMask, marks, onPattern);
-    }
+    withStep([&](auto step) {
+      std::uint32_t state = kStart;
+      for (const char c : text) {
+        state = step(state, classes[static_cast<unsigned char>(c)]);
+        if (state & kOutputFlag) report(stateOf(state), marks, onPattern);
+      }
+    });
   }
 
   // Calls onMatch(id, start, end) for every occurrence of every pattern,
@@ -77,19 +96,19 @@ class KeyAutomaton {
     // loop without branches (in dense text nearly every byte ends a key);
     // then their patterns.
     const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
-    const std::uint32_t* next = next_.data();
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     std::uint32_t* out = scratch.data();
     std::size_t ends = 0;
-    std::uint32_t state = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      state = next[(state & kOffsetMask) + classes[static_cast<unsigned char>(text[i])]];
-      out[2 * ends] = static_cast<std::uint32_t>(i + 1);
-      out[2 * ends + 1] = state;
-      ends += state >> 31;
-    }
-    std::size_t matches = 0;
-    return expandEnds(out, ends, onMatch, matches, maxMatches);
+    withStep([&](auto step) {
+      std::uint32_t state = kStart;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        state = step(state, classes[static_cast<unsigned char>(text[i])]);
+        out[2 * ends] = static_cast<std::uint32_t>(i + 1);
+        out[2 * ends + 1] = state;
+        ends += state >> 31;
+      }
+    });
+    return expandEnds(out, ends, onMatch, maxMatches);
   }
 
   // A text is scanned in this many parts side by side, which lets the table
@@ -110,7 +129,6 @@ class KeyAutomaton {
   ListedEnds listEnds(std::string_view text, const std::array<std::size_t, kScanParts - 1>& starts,
                       bool foldedClasses, std::vector<std::uint32_t>& scratch) const {
     const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
-    const std::uint32_t* next = next_.data();
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     struct Part {
@@ -125,35 +143,42 @@ class KeyAutomaton {
       const std::size_t begin = p == 0 ? 0 : starts[p - 1];
       const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
       parts[p] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin),
-                  scratch.data() + 2 * begin, 0, 0};
+                  scratch.data() + 2 * begin, 0, kStart};
     }
-    auto step = [&](Part& part, std::uint32_t i) {
-      part.state = next[(part.state & kOffsetMask) + classes[bytes[part.begin + i]]];
-      part.out[2 * part.ends] = part.begin + i + 1;
-      part.out[2 * part.ends + 1] = part.state;
-      part.ends += (part.state >> kLiveShift) & 1;
-    };
-    std::uint32_t common = parts[0].length;
-    for (const Part& part : parts) common = std::min(common, part.length);
-    for (std::uint32_t i = 0; i < common; ++i) {
-      step(parts[0], i);
-      step(parts[1], i);
-      step(parts[2], i);
-      step(parts[3], i);
-    }
+    withStep([&](auto next) {
+      auto step = [&](Part& part, std::uint32_t i) {
+        part.state = next(part.state, classes[bytes[part.begin + i]]);
+        part.out[2 * part.ends] = part.begin + i + 1;
+        part.out[2 * part.ends + 1] = part.state;
+        part.ends += (part.state >> kLiveShift) & 1;
+      };
+      std::uint32_t common = parts[0].length;
+      for (const Part& part : parts) common = std::min(common, part.length);
+      static_assert(kScanParts == 4, "the loop below steps every part");
+      for (std::uint32_t i = 0; i < common; ++i) {
+        step(parts[0], i);
+        step(parts[1], i);
+        step(parts[2], i);
+        step(parts[3], i);
+      }
+      for (Part& part : parts) {
+        for (std::uint32_t i = common; i < part.length; ++i) step(part, i);
+      }
+    });
     ListedEnds listed{};
     for (std::size_t p = 0; p < kScanParts; ++p) {
-      for (std::uint32_t i = common; i < parts[p].length; ++i) step(parts[p], i);
       listed.pairs[p] = parts[p].out;
       listed.counts[p] = parts[p].ends;
     }
     return listed;
   }
 
-  // Whether expandPacked can be used: at most 65,536 patterns, output chains
-  // laid out flat.
+  // Whether expandPacked can be used: at most kPackedPatterns patterns,
+  // output chains laid out flat.
+  static constexpr std::size_t kPackedPatterns = 0x10000;
   bool canPack() const { return !packedOutputs_.empty(); }
-  // Room expandPacked needs in `out` beyond maxMatches.
+  // Room expandPacked needs in `out` beyond maxMatches: it copies four at a
+  // time.
   static constexpr std::size_t kPackedSlack = 4;
 
   // Every occurrence of an unshadowed pattern the listed ends of a text under
@@ -174,11 +199,12 @@ class KeyAutomaton {
       const std::uint32_t* pairs = ends.pairs[part];
       for (std::size_t e = 0; e < ends.counts[part]; ++e) {
         const std::uint32_t end = pairs[2 * e];
-        const std::uint32_t s = (pairs[2 * e + 1] & kOffsetMask) >> rowShift_;
+        const std::uint32_t s = stateOf(pairs[2 * e + 1]);
         const std::uint32_t first = packedStart_[s];
         const std::size_t n = packedStart_[s + 1] - first;
         if (found + n > maxMatches) return std::string_view::npos;
         // Most states end one to four keys: copied without a loop.
+        static_assert(kPackedSlack >= 4, "four are copied whatever the count");
         const std::uint32_t* from = packed + first;
         std::uint32_t* to = out + found;
         to[0] = from[0] + end;
@@ -192,7 +218,7 @@ class KeyAutomaton {
     return found;
   }
 
-  bool empty() const { return patternIds_.empty(); }
+  bool empty() const { return endingStates_ == 0; }
   // The smallest id of the patterns occurring inside pattern `id`, itself
   // included; for an empty pattern, 0xFFFFFFFF.
   std::uint32_t earliestInside(std::uint32_t id) const { return earliestInside_[id]; }
@@ -207,36 +233,115 @@ class KeyAutomaton {
   void setByteFold(const std::array<unsigned char, 256>& fold);
 
  private:
-  // A transition's target: its row offset, kOutputFlag when the state ends
-  // some pattern (itself or by a suffix), kLiveFlag when one of those is
-  // unshadowed.
+  // A state's value, what transitions lead to: for a state with a row, its
+  // row offset; for the others (compact form), kSparseFlag and its number.
+  // kOutputFlag when the state ends some pattern (itself or by a suffix),
+  // kLiveFlag when one of those is unshadowed.
   static constexpr std::uint32_t kOutputFlag = 0x80000000u;
   static constexpr unsigned kLiveShift = 30;
   static constexpr std::uint32_t kLiveFlag = 0x40000000u;
-  static constexpr std::uint32_t kOffsetMask = 0x3FFFFFFFu;
+  static constexpr std::uint32_t kSparseFlag = 0x20000000u;
+  static constexpr std::uint32_t kOffsetMask = 0x1FFFFFFFu;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kStart = 0;  // the start state's value: row 0, no flags
+  static_assert(kOutputFlag >> 31 == 1, "scanAll counts ends by the top bit");
+  static_assert(kLiveFlag >> kLiveShift == 1, "listEnds counts ends by the live bit");
+  static_assert((kOutputFlag | kLiveFlag | kSparseFlag) == ~kOffsetMask,
+                "flags apart from offsets");
 
-  // The patterns of the pattern-ending states a scan listed as (end, state)
-  // pairs; false once more than maxMatches occurrences were found.
+  // Per state (the compact form): its class in the low bits, and flags.
+  using Edge = std::uint16_t;
+  static constexpr Edge kEdgeClass = 0x1FF;
+  static constexpr Edge kEdgeEnds = 0x2000;    // a pattern ends here
+  static constexpr Edge kEdgeLive = 0x4000;    // kLiveFlag
+  static constexpr Edge kEdgeOutput = 0x8000;  // kOutputFlag
+  static_assert(std::uint32_t{kEdgeLive | kEdgeOutput} << 16 == (kLiveFlag | kOutputFlag),
+                "an edge's flags shift into a value's");
+  static_assert(kEdgeClass >= 256 && (kEdgeClass & kEdgeEnds) == 0, "every class fits an edge");
+
+  struct Trie;
+  struct Links;
+  void assignClasses(const std::vector<std::string_view>& patterns);
+  Trie buildTrie(const std::vector<std::string_view>& patterns);
+  void chooseForm(std::size_t denseBudget, std::size_t shallowBudget);
+  Links linkFailures(const Trie& trie);
+  void layOutOutputs(const Trie& trie, Links& links);
+  void packOutputs();
+
+  std::uint32_t valueOf(std::uint32_t state) const {
+    const std::uint32_t flags = static_cast<std::uint32_t>(edge_[state] & (kEdgeLive | kEdgeOutput))
+                                << 16;
+    return (state < rowCount_ ? state << rowShift_ : (state | kSparseFlag)) | flags;
+  }
+  std::uint32_t stateOf(std::uint32_t value) const {
+    const std::uint32_t offset = value & kOffsetMask;
+    return (value & kSparseFlag) ? offset : offset >> rowShift_;
+  }
+  // The child of `state` by class `c`, or kNone.
+  std::uint32_t childOf(std::uint32_t state, ByteClass c) const {
+    std::uint32_t first = firstChild_[state];
+    std::uint32_t last = firstChild_[state + 1];
+    while (last - first > 8) {  // many children: halve the range first
+      const std::uint32_t middle = first + (last - first) / 2;
+      if ((edge_[middle] & kEdgeClass) <= c) {
+        first = middle;
+      } else {
+        last = middle;
+      }
+    }
+    for (std::uint32_t t = first; t < last; ++t) {
+      const unsigned label = edge_[t] & kEdgeClass;
+      if (label == c) return t;
+      if (label > c) break;
+    }
+    return kNone;
+  }
+  // One transition of the compact form.
+  std::uint32_t compactStep(std::uint32_t value, ByteClass c) const {
+    while (value & kSparseFlag) {
+      const std::uint32_t state = value & kOffsetMask;
+      const std::uint32_t child = childOf(state, c);
+      if (child != kNone) return valueOf(child);
+      value = failure_[state];
+    }
+    return next_[(value & kOffsetMask) + c];
+  }
+  // Runs scanner(step) with the step of this automaton's form, so that each
+  // form has its own loop.
+  template <class Scanner>
+  void withStep(Scanner&& scanner) const {
+    if (compact()) {
+      scanner([this](std::uint32_t value, ByteClass c) { return compactStep(value, c); });
+    } else {
+      const std::uint32_t* next = next_.data();
+      scanner([next](std::uint32_t value, ByteClass c) { return next[(value & kOffsetMask) + c]; });
+    }
+  }
+
+  // The patterns of the pattern-ending states a scan listed as (end, state
+  // value) pairs; false once more than maxMatches occurrences were found.
   template <class OnMatch>
   bool expandEnds(const std::uint32_t* out, std::size_t ends, OnMatch& onMatch,
-                  std::size_t& matches, std::size_t maxMatches) const {
+                  std::size_t maxMatches) const {
+    std::size_t matches = 0;
     for (std::size_t e = 0; e < ends; ++e) {
       const std::uint32_t end = out[2 * e];
-      const std::uint32_t s = (out[2 * e + 1] & kOffsetMask) >> rowShift_;
-      if (!flatOutputs_.empty()) {
+      const std::uint32_t s = stateOf(out[2 * e + 1]);
+      if (!flatStart_.empty()) {
         const std::uint32_t first = flatStart_[s], last = flatStart_[s + 1];
         matches += last - first;
         if (matches > maxMatches) return false;
         for (std::uint32_t p = first; p < last; ++p) {
-          onMatch(flatOutputs_[p].id, end - flatOutputs_[p].length, end);
+          const std::uint32_t id = flatIds_[p];
+          onMatch(id, end - patternLength_[id], end);
         }
         continue;
       }
       for (std::uint32_t t = s; t != kNone; t = outputLink_[t]) {
         for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p) {
           if (++matches > maxMatches) return false;
-          onMatch(patternIds_[p], end - depth_[t], end);
+          const std::uint32_t id = patternIds_[p];
+          onMatch(id, end - patternLength_[id], end);
         }
       }
     }
@@ -244,11 +349,17 @@ class KeyAutomaton {
   }
 
   template <class OnPattern>
-  void report(std::uint32_t offset, Marks& marks, OnPattern& onPattern) const {
+  void report(std::uint32_t state, Marks& marks, OnPattern& onPattern) const {
+    if (!flatStart_.empty()) {
+      if (!marks.markOnce(state)) return;
+      for (std::uint32_t p = flatStart_[state]; p < flatStart_[state + 1]; ++p) {
+        onPattern(flatIds_[p]);
+      }
+      return;
+    }
     // Follow the output chain: this state's own patterns, then those of its
     // nearest suffix states that end a pattern. A state seen before in this
     // scan has had its whole chain reported already.
-    std::uint32_t state = offset >> rowShift_;
     while (state != kNone && marks.markOnce(state)) {
       for (std::uint32_t i = firstPattern_[state]; i < firstPattern_[state + 1]; ++i) {
         onPattern(patternIds_[i]);
@@ -258,26 +369,32 @@ class KeyAutomaton {
   }
 
   std::size_t stateCount_ = 1;
+  std::size_t rowCount_ = 1;
   std::size_t classCount_ = 1;
   unsigned rowShift_ = 0;  // rows are 2^rowShift_ wide, so a row offset gives its state
   std::size_t longestPattern_ = 0;
+  std::size_t endingStates_ = 0;
   ByteClass byteClass_[256] = {};
   ByteClass foldedClass_[256] = {};
-  // Row-major transitions, each the flagged row offset of the next state.
+  // Rows of the first rowCount_ states, each entry the value of the next state.
   std::vector<std::uint32_t> next_;
-  std::vector<std::uint32_t> outputLink_;    // nearest proper suffix state ending a pattern
-  std::vector<std::uint32_t> firstPattern_;  // patterns of state s: [first[s], first[s+1])
-  std::vector<std::uint32_t> patternIds_;
-  std::vector<std::uint32_t> depth_;  // the length of the text a state stands for
-  // Each state's whole output chain laid out flat, when that stays small.
-  struct Output {
-    std::uint32_t id;
-    std::uint32_t length;
-  };
+  // The compact form's trie: the children of state s are the states
+  // [firstChild_[s], firstChild_[s + 1]), in the order of their classes;
+  // each state's edge and its failure state's value.
+  std::vector<std::uint32_t> firstChild_;
+  std::vector<Edge> edge_;
+  std::vector<std::uint32_t> failure_;
+  std::vector<std::uint32_t> patternLength_;  // per pattern id
+  // Each state's whole output chain laid out flat, when that stays small...
   std::vector<std::uint32_t> flatStart_;
-  std::vector<Output> flatOutputs_;
-  // The unshadowed ones of the same, each as (id << 16) - length, so adding
-  // an end gives id << 16 | start; kPackedSlack more at the end.
+  std::vector<std::uint32_t> flatIds_;
+  // ...else the chains: patterns of state s are [first[s], first[s+1]), then
+  // those of outputLink_[s], the nearest proper suffix state ending one.
+  std::vector<std::uint32_t> outputLink_;
+  std::vector<std::uint32_t> firstPattern_;
+  std::vector<std::uint32_t> patternIds_;
+  // The unshadowed ones of the flat chains, each as (id << 16) - length, so
+  // adding an end gives id << 16 | start; kPackedSlack more at the end.
   std::vector<std::uint32_t> packedStart_;
   std::vector<std::uint32_t> packedOutputs_;
   std::vector<std::uint32_t> earliestInside_;  // per pattern id

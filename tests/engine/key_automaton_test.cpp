@@ -193,3 +193,121 @@ TEST(KeyAutomaton, KeysOverEveryByteValue) {
 
 }  // namespace
 }  // namespace qem
+
+namespace qem {
+namespace {
+
+// Everything a scan can tell about a text, in a form to compare.
+struct ScanResult {
+  std::set<std::uint32_t> occurring;
+  std::vector<std::pair<std::size_t, std::uint32_t>> matches;  // (end, id), sorted
+  std::vector<std::uint32_t> packed;                           // expandPacked, sorted
+  bool operator==(const ScanResult&) const = default;
+};
+
+ScanResult ScanEverything(const KeyAutomaton& automaton, std::string_view text) {
+  ScanResult result;
+  result.occurring = Occurring(automaton, text);
+  std::vector<std::uint32_t> scratch;
+  EXPECT_TRUE(automaton.scanAll(
+      text,
+      [&](std::uint32_t id, std::size_t start, std::size_t end) {
+        EXPECT_LT(start, end);
+        result.matches.emplace_back(end, id);
+      },
+      false, ~std::size_t{0}, scratch));
+  EXPECT_TRUE(std::is_sorted(result.matches.begin(), result.matches.end(),
+                             [](auto& a, auto& b) { return a.first < b.first; }));
+  std::sort(result.matches.begin(), result.matches.end());
+  if (automaton.canPack() && text.size() < 0x10000) {
+    std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+      starts[p] = text.find('\n', text.size() * (p + 1) / KeyAutomaton::kScanParts);
+      starts[p] = starts[p] == std::string_view::npos ? text.size() : starts[p] + 1;
+      if (p > 0) starts[p] = std::max(starts[p], starts[p - 1]);
+    }
+    std::vector<std::uint32_t> out(result.matches.size() + KeyAutomaton::kPackedSlack);
+    const std::size_t found = automaton.expandPacked(
+        automaton.listEnds(text, starts, false, scratch), out.data(), result.matches.size());
+    EXPECT_NE(found, std::string_view::npos);
+    if (found != std::string_view::npos) result.packed.assign(out.begin(), out.begin() + found);
+    std::sort(result.packed.begin(), result.packed.end());
+  }
+  return result;
+}
+
+// The compact form (rows for the first few states only, or for the start
+// state alone) finds exactly what the dense one finds, over small and wide
+// alphabets, shallow and deep keys.
+TEST(KeyAutomaton, CompactFormsAgreeWithTheDenseForm) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 400; ++round) {
+    const int alphabet = round % 4 == 0 ? 256 : 2 + round % 7;
+    const int first = static_cast<int>(random() % 200);
+    auto byte = [&] {
+      return static_cast<char>(alphabet == 256 ? random() % 256 : first + random() % alphabet);
+    };
+    std::vector<std::string> owned(random() % 60);
+    const std::size_t longest = 1 + random() % (round % 3 == 0 ? 30 : 6);
+    for (auto& pattern : owned) {
+      pattern.resize(random() % (longest + 1));
+      std::generate(pattern.begin(), pattern.end(), byte);
+    }
+    const std::vector<std::string_view> patterns(owned.begin(), owned.end());
+    const KeyAutomaton dense(patterns);
+    ASSERT_FALSE(dense.compact());
+    std::string text(random() % 400, 'a');
+    std::generate(text.begin(), text.end(), byte);
+    for (std::size_t i = 0; i < text.size(); i += 1 + random() % 50) text[i] = '\n';
+    for (const std::string_view pattern : patterns) {
+      if (random() % 3 == 0) text.insert(random() % (text.size() + 1), pattern);
+    }
+    const ScanResult expected = ScanEverything(dense, text);
+    for (const std::size_t rows : {1, 2, 5, 40}) {
+      const KeyAutomaton compact(patterns, 0, rows * dense.rowBytes());
+      ASSERT_EQ(compact.rowCount(), std::min(rows, dense.stateCount()));
+      ASSERT_EQ(compact.compact(), rows < dense.stateCount());
+      ASSERT_EQ(compact.stateCount(), dense.stateCount());
+      ASSERT_EQ(compact.canPack(), dense.canPack());
+      for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+        ASSERT_EQ(compact.earliestInside(id), dense.earliestInside(id)) << "round " << round;
+      }
+      ASSERT_EQ(ScanEverything(compact, text), expected) << "round " << round << " rows " << rows;
+    }
+  }
+}
+
+// Keys nested so deeply that the output chains are not laid out flat: both
+// forms list every occurrence through the chains.
+TEST(KeyAutomaton, DeeplyNestedKeys) {
+  std::vector<std::string> owned;
+  for (std::size_t length = 1; length <= 3000; ++length) owned.push_back(std::string(length, 'a'));
+  owned.push_back("ab");
+  const std::vector<std::string_view> patterns(owned.begin(), owned.end());
+  const std::string text = std::string(5, 'a') + "b" + std::string(3000, 'a');
+  for (const bool compact : {false, true}) {
+    const KeyAutomaton automaton(patterns, compact ? 0 : KeyAutomaton::kDenseBudget, 0);
+    EXPECT_EQ(automaton.compact(), compact);
+    EXPECT_FALSE(automaton.canPack());
+    std::set<std::uint32_t> expected;
+    for (std::uint32_t id = 0; id < 3000; ++id) expected.insert(id);
+    expected.insert(3000);
+    EXPECT_EQ(Occurring(automaton, text), expected);
+    std::size_t matches = 0, ab = 0;
+    std::vector<std::uint32_t> scratch;
+    EXPECT_TRUE(automaton.scanAll(
+        text.substr(0, 10),
+        [&](std::uint32_t id, std::size_t start, std::size_t end) {
+          ++matches;
+          if (id == 3000) ab += start == 4 && end == 6;
+        },
+        false, ~std::size_t{0}, scratch));
+    EXPECT_EQ(matches, 15u + 1u + 10u);  // a..aaaaa in the first five, ab, a..aaaa after b
+    EXPECT_EQ(ab, 1u);
+    EXPECT_FALSE(automaton.scanAll(
+        text, [](std::uint32_t, std::size_t, std::size_t) {}, false, 100, scratch));
+  }
+}
+
+}  // namespace
+}  // namespace qem
