@@ -14,7 +14,7 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 source "$root/scripts/lib/virtual_display.sh"
-qem_on_virtual_display QEM_GUI_INNER 1280x1024x24 "$0" "$@"
+qem_on_virtual_display QEM_GUI_INNER 2048x1536x24 "$0" "$@"
 qem_session
 
 # Also called inside $(...): the screen goes where the cleanup does not reach.
@@ -67,6 +67,86 @@ save_result_as() {
   fail "Save wrote no $name.txt"
 }
 
+# The screen position of a window's client area: "LEFT TOP".
+client_origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    END {print x, y}'
+}
+
+# Grabs the screen's rectangle WIDTHxHEIGHT+LEFT+TOP as a plain grey PGM image.
+grab_grey() {
+  xwd -root -silent | convert xwd:- -crop "$1" +repage -colorspace Gray -depth 8 -compress none pgm:-
+}
+
+# What is drawn is what the pane measures, at $1 dots per inch: a double-click
+# on the pixels where a word is drawn selects that word (Edit Dictionary takes
+# it as the key), and End draws the caret just after the line's last glyph.
+check_pane_drawing() {
+  local dpi=$1 pid main left top strip words band caret ink i
+  printf 'alpha bravo charlie delta echo\r\n' >"$work/words.qem"
+  : >"$work/app/dic.txt"
+  QT_FONT_DPI=$dpi "$work/app/qem2txt" "$work/words.qem" >"$work/words-$dpi.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  main=$(wait_window "QEM to TXT")
+  xdotool windowactivate --sync "$main"
+  sleep 0.5
+  read -r left top < <(client_origin "$main")
+  # A strip of Memo1's first line, inside its frame: the pane starts 41
+  # pixels down (at 96 dots per inch) with a 1-pixel frame.
+  strip=$(awk -v s="$dpi" -v l="$left" -v t="$top" 'BEGIN { s /= 96
+    printf "%dx%d+%d+%d", 380 * s, 20 * s, l + 2 * s, t + 42 * s }')
+  local x0=${strip#*+}
+  local y0=${x0#*+}
+  x0=${x0%+*}
+  grab_grey "$strip" >"$work/words-$dpi.pgm"
+  awk -v words=5 -f "$root/tests/gui/screen_line.awk" "$work/words-$dpi.pgm" >"$work/words-$dpi.txt" ||
+    fail "no line of five words drawn in Memo1 at $dpi dpi"
+  band=($(awk '$1 == "band" {print $2, $3}' "$work/words-$dpi.txt"))
+  words=($(awk '$1 == "word" {print $2, $3}' "$work/words-$dpi.txt"))
+  [ ${#words[@]} = 10 ] || fail "words at $dpi dpi: $(cat "$work/words-$dpi.txt")"
+  # The third word, "charlie", in the middle of its glyphs.
+  xdotool mousemove $((x0 + (words[4] + words[5]) / 2)) $((y0 + (band[0] + band[1]) / 2))
+  xdotool click --repeat 2 --delay 60 1
+  sleep 0.3
+  xdotool key ctrl+e
+  local form2
+  form2=$(wait_window "Form2")
+  xdotool windowactivate --sync "$form2"
+  sleep 0.3
+  xdotool key Tab
+  xdotool type --delay 5 X
+  xdotool key Return
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+    sleep 0.05
+  done
+  xdotool windowactivate --sync "$main"
+  sleep 0.3
+  # End, then frames until the blinking caret has been seen on and off.
+  xdotool key End
+  sleep 0.2
+  : >"$work/caret-$dpi.pgm"
+  for i in $(seq 12); do
+    grab_grey "$strip" >>"$work/caret-$dpi.pgm"
+    sleep 0.1
+  done
+  awk -f "$root/tests/gui/screen_line.awk" "$work/caret-$dpi.pgm" >"$work/caret-$dpi.txt" ||
+    fail "nothing drawn in Memo1 after End at $dpi dpi"
+  ink=($(awk '$1 == "ink" {print $2, $3}' "$work/caret-$dpi.txt"))
+  caret=($(awk '$1 == "blink" {print $2, $3}' "$work/caret-$dpi.txt"))
+  [ ${#caret[@]} = 2 ] || fail "no caret seen after End at $dpi dpi: $(cat "$work/caret-$dpi.txt")"
+  # The caret sits after the last glyph's ink, within a few pixels of it.
+  awk -v c="$(((caret[0] + caret[1]) / 2))" -v e="${ink[1]}" -v s="$dpi" \
+    'BEGIN { exit !(c >= e - 1 && c <= e + 3 * s / 96 + 1) }' ||
+    fail "after End the caret is drawn at $(((caret[0] + caret[1]) / 2)), the last glyph ends at ${ink[1]} ($dpi dpi)"
+  xdotool key --clearmodifiers alt+F4
+  wait_gone "$pid"
+  wait "$pid" || fail "the program ended with $?"
+  printf 'charlie - X\r\n' | cmp -s - "$work/app/dic.txt" ||
+    fail "a double-click on \"charlie\" at $dpi dpi gave the entry $(od -c "$work/app/dic.txt")"
+}
+
 qem_window_manager
 
 mkdir "$work/app"
@@ -111,4 +191,10 @@ xdotool key --clearmodifiers alt+F4
 wait_gone "$pid"
 wait "$pid" || fail "the program ended with $?"
 echo "40-gui: missing start file: ok"
-echo "40-gui: 3 passed, 0 failed"
+
+# 3. Double-click and End where the glyphs are drawn, at three resolutions.
+for dpi in 96 100 192; do
+  check_pane_drawing "$dpi"
+  echo "40-gui: double-click on a drawn word and End at $dpi dpi: ok"
+done
+echo "40-gui: 6 passed, 0 failed"

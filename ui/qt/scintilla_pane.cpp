@@ -121,6 +121,25 @@ int ScintillaModifiersOf(Qt::KeyboardModifiers modifiers) {
   return result;
 }
 
+// The font Scintilla builds for a style from `font`: the application font
+// with the style's family, size, weight and italic, and nothing else of
+// `font`. Scintilla measures text with it, while Qt draws with it resolved
+// against the widget's font, so every other property of the widget's font
+// must be the application font's too.
+QFont AsScintillaBuildsIt(const QFont& font) {
+  QFont built;
+  built.setStyleStrategy(QFont::PreferDefault);
+  built.setFamily(font.family());
+  built.setPointSizeF(font.pointSizeF());
+  built.setWeight(font.weight());
+  built.setItalic(font.italic());
+  // Fixed in every property: nothing is inherited from the window, where a
+  // stretch, a spacing or a hinting would draw the text wider or narrower
+  // than it was measured, and the caret and selection away from the glyphs.
+  built.setResolveMask(QFont::AllPropertiesResolved);
+  return built;
+}
+
 bool IsPlainTextBoxKey(const QKeyEvent& event) {
   const int key = ScintillaKeyOf(event.key());
   const int modifiers = ScintillaModifiersOf(event.modifiers());
@@ -134,7 +153,9 @@ bool IsPlainTextBoxKey(const QKeyEvent& event) {
 
 PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent) {
   setUtf8(true);
-  setFont(PaneFont(WindowFont(), logicalDpiY()));
+  const QFont font = AsScintillaBuildsIt(PaneFont(WindowFont(), logicalDpiY()));
+  setFont(font);           // the styles
+  QWidget::setFont(font);  // what the text is drawn with
   setEolMode(EolWindows);
   SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
   setWrapMode(WrapNone);

@@ -7,16 +7,18 @@
 namespace qem::qt {
 
 QFont WindowFont() {
-  QFont font;
-  if (QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))) {
-    font = QFont(QStringLiteral("MS Sans Serif"));
-  } else {
-    // The system's sans in its condensed width where it has one: the button
-    // captions were measured for a narrow font and must fit their buttons.
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
-    font.setStretch(QFont::Condensed);
+  const QStringList families = QFontDatabase::families();
+  QString family = QStringLiteral("MS Sans Serif");
+  if (!families.contains(family)) {
+    // The system's sans, in its narrow face where that face has a family name
+    // of its own (DejaVu Sans Condensed): the button captions were measured
+    // for a narrow font. The face is chosen by name, never by a stretch: the
+    // panes' editor cannot pass a stretch on to the fonts it measures with.
+    family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    const QString narrow = family + QStringLiteral(" Condensed");
+    if (families.contains(narrow)) family = narrow;
   }
+  QFont font(family);
   font.setPixelSize(11);  // 8 points at 96 pixels per inch
   return font;
 }
