@@ -129,9 +129,13 @@ std::string JoinLines(const LineList& lines) {
 }
 
 void ReadLineList(const std::string& fileName, LineList& target) {
-  InputFile file(fileName);
-  LineList lines = SplitIntoLines(ReadUpToFirstNul(file, std::string::npos));
+  LineList lines = SplitIntoLines(ReadLineFileBytes(fileName));
   target = std::move(lines);
+}
+
+std::string ReadLineFileBytes(const std::string& fileName) {
+  InputFile file(fileName);
+  return ReadUpToFirstNul(file, std::string::npos);
 }
 
 void WriteLineList(const std::string& fileName, const LineList& lines) {

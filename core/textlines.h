@@ -31,6 +31,13 @@ std::string JoinLines(const LineList& lines);
 // cannot be opened). Throws Error("Cannot open file %s").
 void ReadLineList(const std::string& fileName, LineList& target);
 
+// The bytes that reading a file into lines looks at: the whole file, or the
+// file up to a little past its first NUL byte, where the text ends (so a
+// huge or sparse file costs no more than its text). Whether a NUL is among
+// them tells whether the lines hold the whole file.
+// Throws Error("Cannot open file %s").
+std::string ReadLineFileBytes(const std::string& fileName);
+
 // Writes every line followed by CR LF. Throws Error("Cannot create file %s")
 // or Error("Stream write error"); the old file then stays as it was.
 void WriteLineList(const std::string& fileName, const LineList& lines);

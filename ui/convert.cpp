@@ -1,8 +1,6 @@
 #include "ui/convert.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 #include "core/conversion.h"
 #include "core/dictionary.h"
@@ -10,13 +8,6 @@
 
 namespace qem {
 namespace {
-
-// True unless the system says plainly that nothing is there: when in doubt
-// the dictionary file is taken to exist, so that the exit leaves it alone.
-bool MayExist(const std::string& fileName) {
-  std::error_code error;
-  return std::filesystem::status(fileName, error).type() != std::filesystem::file_type::not_found;
-}
 
 const LineList kNoEntries;
 
@@ -28,25 +19,14 @@ TForm1::TForm1(const Form1Controls& controls, Form1Settings settings)
       openDialog1_(controls.openDialog1),
       saveDialog1_(controls.saveDialog1),
       screenCursor_(controls.screenCursor),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      dictionaryFile_(settings_.dictionaryFileName, settings_.codePage) {}
 
 TForm1::~TForm1() = default;
 
-void TForm1::loadDictionary() {
-  DicList->clear();
-  try {
-    LoadDictionary(*DicList, settings_.dictionaryFileName);
-    keepDictionaryFile_ = false;
-  } catch (...) {
-    DicList->clear();
-    keepDictionaryFile_ = MayExist(settings_.dictionaryFileName);
-    throw;
-  }
-}
-
 void TForm1::FormCreate() {
   DicList = std::make_unique<LineList>();
-  loadDictionary();
+  dictionaryFile_.load(*DicList);
   if (settings_.commandLineFile.empty()) return;
   Memo1.setText(ReadPaneText(settings_.commandLineFile, settings_.codePage));
   Action2Execute();
@@ -67,13 +47,14 @@ void TForm1::Button2Click() {
 
 void TForm1::Button5Click() {
   if (!DicList) DicList = std::make_unique<LineList>();
-  loadDictionary();
+  dictionaryFile_.load(*DicList);
 }
 
 void TForm1::Action1Execute() {
   if (form2_ == nullptr) throw std::logic_error("The entry dialog is not created");
   if (!DicList) DicList = std::make_unique<LineList>();
-  EditDictionaryEntry(*DicList, Memo1.selectedText(), *form2_, settings_.codePage);
+  EditDictionaryEntry(*DicList, Memo1.selectedText(), *form2_, settings_.codePage,
+                      &dictionaryFile_.changes());
 }
 
 void TForm1::Action2Execute() {
@@ -91,8 +72,7 @@ void TForm1::Action2Execute() {
 
 void TForm1::FormDestroy() {
   std::unique_ptr<LineList> list = std::move(DicList);  // released on every path
-  if (!list || keepDictionaryFile_) return;
-  SaveDictionary(*list, settings_.dictionaryFileName);
+  if (list) dictionaryFile_.saveAtExit(*list);
 }
 
 }  // namespace qem

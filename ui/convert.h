@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/dictionary_file.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "ui/busy_cursor.h"
@@ -52,22 +53,20 @@ class TForm1 {
   void Button5Click();    // Reload Dictionary
   void Action1Execute();  // Edit Dictionary (Ctrl+E)
   void Action2Execute();  // ReConvert (Ctrl+R)
-  void FormDestroy();     // save DicList to "dic.txt", release it
+  // Saves DicList to "dic.txt" so that no entry is lost (see DictionaryFile),
+  // then releases it.
+  void FormDestroy();
 
-  // True when the exit will leave "dic.txt" alone: the last load of it failed
-  // although the file exists (or none was made), and writing the list in
-  // memory would replace the user's entries.
-  bool keepsDictionaryFileAtExit() const { return keepDictionaryFile_; }
+  // What this run did to DicList through Edit Dictionary since the last load.
+  const DictionaryChanges& dictionaryChanges() const { return dictionaryFile_.changes(); }
 
  private:
-  void loadDictionary();
-
   FileChooser& openDialog1_;
   FileChooser& saveDialog1_;
   BusyCursor& screenCursor_;
   Form1Settings settings_;
   TForm2* form2_ = nullptr;
-  bool keepDictionaryFile_ = true;  // until a load says otherwise
+  DictionaryFile dictionaryFile_;
 };
 
 }  // namespace qem

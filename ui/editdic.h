@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/dictionary_changes.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "ui/entry_dialog.h"
@@ -55,14 +56,23 @@ enum class EntryOutcome {
   Present,    // add mode, but an equal line (ignoring case) was there: unchanged
 };
 
+// Shown when Ok is pressed on a key or replacement holding CR or LF: such a
+// line would come back from "dic.txt" as other lines than the one made.
+inline constexpr std::string_view kEntryHoldsLineBreak =
+    "Dictionary entries cannot hold line breaks";
+
 // Applies a confirmed dialog: in edit mode the remembered line becomes
 // key " - " replacement; in add mode that line is appended when absent.
+// A key or replacement holding a line break changes nothing and throws
+// Error(kEntryHoldsLineBreak). What changed is also noted in `changes`.
 EntryOutcome ApplyDictionaryEntry(LineList& dicList, const EntryPlan& plan, std::string_view key,
-                                  std::string_view replacement, const CodePage& codePage);
+                                  std::string_view replacement, const CodePage& codePage,
+                                  DictionaryChanges* changes = nullptr);
 
-// The whole command: fills the dialog from the plan, sets Edit1 read-only in
-// edit mode, shows it modally, and applies the fields on Ok.
+// The whole command: fills the dialog from the plan (the selection exactly as
+// it is), sets Edit1 read-only in edit mode, shows it modally, and applies
+// the fields on Ok.
 EntryOutcome EditDictionaryEntry(LineList& dicList, std::string_view selection, TForm2& form2,
-                                 const CodePage& codePage);
+                                 const CodePage& codePage, DictionaryChanges* changes = nullptr);
 
 }  // namespace qem

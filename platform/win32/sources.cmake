@@ -1,6 +1,7 @@
 # The platform layer over the Windows API (included by platform/CMakeLists.txt).
 target_sources(qem_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codepage_win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_stamp_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_identity_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memory_win32.cpp

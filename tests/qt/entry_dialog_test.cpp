@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
@@ -132,17 +133,32 @@ TEST(EntryDialog, EditDictionaryDrivenForReal) {
   }
 }
 
-TEST(EntryDialog, ASelectionAcrossLinesKeepsItsBreakInTheKey) {
-  RunningProgram program("");
+// The dialog shows a selection across lines as it is, but Ok refuses the
+// line break with an error box and leaves the dictionary as it was.
+TEST(EntryDialog, ASelectionAcrossLinesIsShownButNotStored) {
+  RunningProgram program("a - b\r\n");
   MainWindow& form1 = program.form1();
   form1.memo1().setText("ab\r\ncd\r\n");
   Child<PaneEditor>(form1, "Memo1")->setSelection(0, 1, 1, 1);
+  std::string shownKey;
+  QString boxText;
   WhenModal([&](QWidget* modal) {
+    shownKey = Child<QLineEdit>(*modal, "Edit1")->text().toStdString();
     Child<QLineEdit>(*modal, "Edit2")->setText(QStringLiteral("x"));
+    WhenModal(
+        [&](QWidget* box) {
+          boxText =
+              qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+          box->close();
+        },
+        modal);
     Child<QPushButton>(*modal, "Button1")->click();
   });
   Child<QPushButton>(form1, "Button3")->click();
-  EXPECT_EQ(*form1.form().DicList, LineList{"b\r\nc - x"});
+  EXPECT_EQ(shownKey, "b\r\nc");
+  EXPECT_EQ(boxText, QStringLiteral("Dictionary entries cannot hold line breaks."));
+  EXPECT_EQ(*form1.form().DicList, LineList{"a - b"});
+  EXPECT_TRUE(form1.form().dictionaryChanges().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -74,8 +75,16 @@ TEST(ErrorBox, AFailedExitSaveIsShown) {
   TempFolder folder;
   WriteFile(folder.dicPath(), "a - b\r\n");
   Windows windows(folder);
-  std::filesystem::remove(folder.dicPath());
-  std::filesystem::create_directory(folder.dicPath());  // "dic.txt" can no longer be written
+  // An entry added, then the folder goes: "dic.txt" can no longer be written.
+  windows.form1->memo1().setText("q");
+  Child<PaneEditor>(*windows.form1, "Memo1")->setSelection(0, 0, 0, 1);
+  WhenModal([](QWidget* modal) {
+    Child<QLineEdit>(*modal, "Edit2")->setText(QStringLiteral("x"));
+    Child<QPushButton>(*modal, "Button1")->click();
+  });
+  Child<QPushButton>(*windows.form1, "Button3")->click();
+  ASSERT_EQ(*windows.form1->form().DicList, (LineList{"a - b", "q - x"}));
+  std::filesystem::remove_all(folder.dicPath().parent_path());
   ShownBox shown;
   int count = 0;
   RecordErrorBox(shown, count);

@@ -3,13 +3,18 @@
 // failure is shown by the handler frame, no file is harmed, the program goes on.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "core/dictionary_file.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -51,6 +56,20 @@ struct Window {
   TForm1 form;
   TForm2 form2;
 };
+
+// Which file this is and its size and time, to tell a file left alone from
+// one rewritten without reading it (it may be 40 GiB).
+std::string FileIdentity(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return "(none)";
+  std::string identity = std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+                         std::to_string(info.st_mtim.tv_sec) + "." +
+                         std::to_string(info.st_mtim.tv_nsec);
+  if (info.st_size < (std::int64_t{1} << 30)) {
+    identity += ":" + std::to_string(Fingerprint(ReadBytes(name)));
+  }
+  return identity;
+}
 
 std::string Joined(const std::vector<std::string>& texts) {
   std::string all;
@@ -105,9 +124,9 @@ TEST_P(UiWriteFaultTest, ShowsTheFailureAndKeepsTheOldFile) {
                                   : std::string(kStreamWriteError);
   if (write == UiWrite::kSave) {
     EXPECT_EQ(result.report, "ok:" + ErrorBoxText(message) + "|pane kept|");
-  } else if (fault.name == std::string("TargetIsFolder")) {
-    // The last load of "dic.txt" failed: the exit leaves it alone.
-    EXPECT_EQ(result.report, "ok:");
+  } else if (fault.name == std::string("TargetIsFolder") || fault.onDevice) {
+    // Not a plain file: never loaded, so the exit leaves it alone and says so.
+    EXPECT_EQ(result.report, "ok:" + ErrorBoxText(DictionaryNotReadMessage(target)) + "|");
   } else {
     EXPECT_EQ(result.report, "ok:" + ErrorBoxText(message) + "|");
   }
@@ -205,6 +224,13 @@ TEST_P(UiDictionaryInputTest, LoadsOrShowsWhyAndTheExitKeepsWhatItCouldNotRead) 
   const std::string dic = input.create(folder);
   const bool existed = Exists(dic);
   const std::string before = input.unreadable ? Snapshot(folder.path()) : "";
+  // The file as it was, when its lines cannot give it back whole.
+  std::string untouched;
+  std::uintmax_t sizeBefore = 0;
+  if (!input.unreadable) {
+    untouched = FileIdentity(dic);
+    sizeBefore = std::filesystem::file_size(dic);
+  }
   ChildLimits limits;
   limits.unprivileged = input.unprivileged;
   limits.extraAddressSpace = kRunawayCap;
@@ -219,14 +245,22 @@ TEST_P(UiDictionaryInputTest, LoadsOrShowsWhyAndTheExitKeepsWhatItCouldNotRead) 
   ASSERT_EQ(result.exitCode, 0) << result.describe();
 
   if (!input.unreadable) {
-    const LineList lines = reference::SplitIntoLines(input.bytes());
+    const std::string bytes = input.bytes();
+    const LineList lines = reference::SplitIntoLines(bytes);
     EXPECT_EQ(result.report, "ok:" + FingerprintLines(lines) + "|");
-    EXPECT_EQ(Fingerprint(ReadBytes(dic)), Fingerprint(JoinLines(lines)));
+    const bool whole = bytes.find('\0') == std::string::npos && sizeBefore == bytes.size();
+    if (whole) {
+      EXPECT_EQ(Fingerprint(ReadBytes(dic)), Fingerprint(JoinLines(lines)));
+    } else {
+      // Text ending at a NUL before the file does: never rewritten from the lines.
+      EXPECT_EQ(FileIdentity(dic), untouched);
+    }
   } else {
     EXPECT_EQ(result.report,
-              "ok:" + ErrorBoxText(CannotOpenFileMessage(dic)) + "|" + FingerprintLines({}) + "|");
+              "ok:" + ErrorBoxText(CannotOpenFileMessage(dic)) + "|" + FingerprintLines({}) + "|" +
+                  (existed ? ErrorBoxText(DictionaryNotReadMessage(dic)) + "|" : ""));
     if (existed) {
-      // There but unreadable: left exactly as it was.
+      // There but unreadable: left exactly as it was, and the exit says so.
       EXPECT_EQ(Snapshot(folder.path()), before);
     } else {
       // Not there at all: the exit writes a new, empty one.
@@ -244,6 +278,30 @@ std::string UiDictionaryCaseName(const ::testing::TestParamInfo<ReadInput>& info
 
 INSTANTIATE_TEST_SUITE_P(WindowLogic, UiDictionaryInputTest, ::testing::ValuesIn(ReadInputs()),
                          UiDictionaryCaseName);
+
+// A "dic.txt" that is a FIFO would block a reader until some writer came:
+// the start refuses it at once, and the exit leaves it alone and says so.
+TEST(UiDictionaryFifo, IsRefusedWithoutBlockingAndLeftAlone) {
+  ScratchFolder folder;
+  const std::string dic = folder.file("dic.txt");
+  ASSERT_EQ(::mkfifo(dic.c_str(), 0600), 0);
+  const ChildResult result = RunInChild([&] {
+    ::alarm(20);  // a blocked open ends the child here
+    Window window(dic);
+    std::string shown = Joined(window.run(&TForm1::FormCreate));
+    window.memo1.selection = "k";
+    window.dialog.user = [](LineEdit&, LineEdit& replacement) {
+      replacement.setText("v");
+      return ModalResult::Ok;
+    };
+    shown += Joined(window.run(&TForm1::Action1Execute));
+    return shown + Joined(window.run(&TForm1::FormDestroy));
+  });
+  ASSERT_EQ(result.exitCode, 0) << result.describe();
+  EXPECT_EQ(result.report, "ok:" + ErrorBoxText(CannotOpenFileMessage(dic)) + "|" +
+                               ErrorBoxText(DictionaryNotReadMessage(dic)) + "|");
+  EXPECT_TRUE(std::filesystem::is_fifo(dic));
+}
 
 // A pane that runs out of memory when it takes a text.
 class ExhaustedPane : public FakePane {

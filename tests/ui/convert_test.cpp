@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
+#include "core/dictionary_file.h"
 #include "fakes.h"
 #include "platform/errors.h"
 
@@ -301,62 +303,161 @@ TEST_F(Form1Test, AFailedExitSaveIsReportedAndTheListReleased) {
   EXPECT_FALSE(f.DicList);
 }
 
-// Which exits write "dic.txt": every one, except after the last load of an
-// existing file failed.
+// Edit Dictionary on `key`, typing `replacement` and pressing Ok.
+void EditEntry(Form1Test& t, TForm1& f, const std::string& key, const std::string& replacement) {
+  t.memo1.selection = key;
+  t.dialog.user = [replacement](LineEdit&, LineEdit& field) {
+    field.setText(replacement);
+    return ModalResult::Ok;
+  };
+  f.Action1Execute();
+}
+
+// What each exit does with "dic.txt": it writes the list when the file is
+// as it was read (or still missing), makes the run's changes again on a file
+// that changed on disk meanwhile, and never rewrites a file that it could
+// not read or whose lines do not hold it whole.
 TEST_F(Form1Test, ExitSaveRules) {
   struct Case {
     const char* name;
     std::function<void(Form1Test&)> beforeStart;
     std::function<void(Form1Test&, TForm1&)> duringRun;
-    bool written;
-    LineList writtenLines;
+    std::optional<std::string> file;  // the bytes after the exit; nullopt: a folder or missing
+    std::string message;              // what the exit says ("" for nothing)
   };
-  auto addLine = [](Form1Test&, TForm1& f) { f.DicList->push_back("new - entry"); };
-  auto breakFile = [](Form1Test& t) {
-    fs::remove(t.dicPath());
+  auto write = [](std::string bytes) {
+    return [bytes](Form1Test& t) { WriteFile(t.dicPath(), bytes); };
+  };
+  auto nothing = [](Form1Test&, TForm1&) {};
+  auto addEntry = [](Form1Test& t, TForm1& f) { EditEntry(t, f, "new", "entry"); };
+  auto makeFolder = [](Form1Test& t) {
+    fs::remove_all(t.dicPath());
     fs::create_directory(t.dicPath());
   };
+  // Another instance's exit save (or the user's editor) while this one runs.
+  auto writtenMeanwhile = [](std::string bytes, bool addToo) {
+    return [bytes, addToo](Form1Test& t, TForm1& f) {
+      if (addToo) EditEntry(t, f, "new", "entry");
+      WriteFile(t.dicPath(), bytes);
+    };
+  };
+  const std::string notRead = "Dictionary not saved: cannot open file ";
+  const std::string utf16(
+      "\xFF\xFE"
+      "a\0 \0-\0 \0b\0\r\0\n\0",
+      16);
   const Case cases[] = {
-      {"a good file, nothing changed",
-       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
-       [](Form1Test&, TForm1&) {},
-       true,
-       {"a - b"}},
-      {"a good file, an entry added",
-       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
-       addLine,
-       true,
-       {"a - b", "new - entry"}},
-      {"no file at start, nothing added", [](Form1Test&) {}, [](Form1Test&, TForm1&) {}, true, {}},
-      {"no file at start, an entry added", [](Form1Test&) {}, addLine, true, {"new - entry"}},
-      {"an existing file failed to load at start", breakFile, addLine, false, {}},
-      {"a reload failed on an existing file",
-       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
-       [&](Form1Test& t, TForm1& f) {
-         fs::rename(t.dicPath(), t.path("saved"));
-         fs::create_directory(t.dicPath());
-         EXPECT_THROW(f.Button5Click(), Error);
-         addLine(t, f);
-       },
-       false,
-       {}},
-      {"a reload failed on a deleted file",
-       [](Form1Test& t) { WriteFile(t.dicPath(), "a - b"); },
+      {"a good file, nothing changed: written back with CR LF", write("a - b\nc - d"), nothing,
+       "a - b\r\nc - d\r\n", ""},
+      {"a good file, an entry added", write("a - b"), addEntry, "a - b\r\nnew - entry\r\n", ""},
+      {"a good file, a replacement changed", write("a - b\r\nk - v\r\n"),
+       [](Form1Test& t, TForm1& f) { EditEntry(t, f, "k", "w"); }, "a - b\r\nk - w\r\n", ""},
+      {"no file at start, nothing added: a new empty one", [](Form1Test&) {}, nothing, "", ""},
+      {"no file at start, an entry added", [](Form1Test&) {}, addEntry, "new - entry\r\n", ""},
+      {"an unreadable file at start, an entry added: kept and said", makeFolder, addEntry,
+       std::nullopt, notRead},
+      {"an unreadable file at start, nothing added: the skipped save is said", makeFolder, nothing,
+       std::nullopt, notRead},
+      {"an unreadable file at start, readable by the exit: the entry merged", makeFolder,
        [](Form1Test& t, TForm1& f) {
+         EditEntry(t, f, "new", "entry");
          fs::remove(t.dicPath());
-         EXPECT_THROW(f.Button5Click(), Error);
+         WriteFile(t.dicPath(), "theirs - 1\n");
        },
-       true,
-       {}},
-      {"a failed load mended by a good reload",
-       breakFile,
+       "theirs - 1\r\nnew - entry\r\n", ""},
+      {"an unreadable file at start, readable by the exit, nothing added: left", makeFolder,
+       [](Form1Test& t, TForm1&) {
+         fs::remove(t.dicPath());
+         WriteFile(t.dicPath(), "theirs - 1\n");
+       },
+       "theirs - 1\n", ""},
+      {"a failed load mended by a good reload", makeFolder,
        [](Form1Test& t, TForm1& f) {
          fs::remove(t.dicPath());
          WriteFile(t.dicPath(), "c - d");
          f.Button5Click();
        },
-       true,
-       {"c - d"}},
+       "c - d\r\n", ""},
+      {"a reload failed on an existing file", write("a - b"),
+       [&](Form1Test& t, TForm1& f) {
+         fs::rename(t.dicPath(), t.path("saved"));
+         fs::create_directory(t.dicPath());
+         EXPECT_THROW(f.Button5Click(), Error);
+         addEntry(t, f);
+       },
+       std::nullopt, notRead},
+      {"a reload failed on a deleted file", write("a - b"),
+       [](Form1Test& t, TForm1& f) {
+         fs::remove(t.dicPath());
+         EXPECT_THROW(f.Button5Click(), Error);
+       },
+       "", ""},
+      {"a reload drops the run's changes", write("a - b"),
+       [](Form1Test& t, TForm1& f) {
+         EditEntry(t, f, "new", "entry");
+         f.Button5Click();
+         WriteFile(t.dicPath(), "theirs - 1\r\n");
+       },
+       "theirs - 1\r\n", ""},
+      {"changed on disk, nothing changed in the run: left as it is now", write("a - b\r\n"),
+       writtenMeanwhile("a - b\nother - x", false), "a - b\nother - x", ""},
+      {"changed on disk, an entry added: both kept", write("a - b\r\n"),
+       writtenMeanwhile("a - b\nother - x", true), "a - b\r\nother - x\r\nnew - entry\r\n", ""},
+      {"changed on disk to the same size within the same time: still merged", write("a - 1\r\n"),
+       [](Form1Test& t, TForm1& f) {
+         const auto time = fs::last_write_time(t.dicPath());
+         EditEntry(t, f, "new", "entry");
+         WriteFile(t.dicPath(), "a - 2\r\n");
+         fs::last_write_time(t.dicPath(), time);
+       },
+       "a - 2\r\nnew - entry\r\n", ""},
+      {"changed on disk, the entry added there too: added once", write("a - b\r\n"),
+       writtenMeanwhile("a - b\r\nNEW - ENTRY\r\n", true), "a - b\r\nNEW - ENTRY\r\n", ""},
+      {"changed on disk, a replacement changed: made on the new version",
+       write("x - 0\r\nk - v\r\n"),
+       [](Form1Test& t, TForm1& f) {
+         EditEntry(t, f, "k", "w");
+         WriteFile(t.dicPath(), "first - 1\r\nk - v\r\nlast - 2\r\n");
+       },
+       "first - 1\r\nk - w\r\nlast - 2\r\n", ""},
+      {"changed on disk, the same entry changed there: this run's change on top",
+       write("k - v\r\n"),
+       [](Form1Test& t, TForm1& f) {
+         EditEntry(t, f, "k", "w");
+         WriteFile(t.dicPath(), "k - theirs\r\nz - 1\r\n");
+       },
+       "k - w\r\nz - 1\r\n", ""},
+      {"changed on disk, the changed entry removed there: added again", write("k - v\r\n"),
+       [](Form1Test& t, TForm1& f) {
+         EditEntry(t, f, "k", "w");
+         WriteFile(t.dicPath(), "z - 1\r\n");
+       },
+       "z - 1\r\nk - w\r\n", ""},
+      {"deleted during the run, nothing changed: stays deleted", write("a - b"),
+       [](Form1Test& t, TForm1&) { fs::remove(t.dicPath()); }, std::nullopt, ""},
+      {"deleted during the run, an entry added: only the run's entry", write("a - b"),
+       [](Form1Test& t, TForm1& f) {
+         EditEntry(t, f, "new", "entry");
+         fs::remove(t.dicPath());
+       },
+       "new - entry\r\n", ""},
+      {"no file at start, written meanwhile, nothing added: left", [](Form1Test&) {},
+       writtenMeanwhile("theirs - 1", false), "theirs - 1", ""},
+      {"no file at start, written meanwhile, an entry added: merged", [](Form1Test&) {},
+       writtenMeanwhile("theirs - 1", true), "theirs - 1\r\nnew - entry\r\n", ""},
+      {"a NUL byte, nothing changed: kept byte for byte",
+       write(std::string("a - b\r\n\0c - d\n", 15)), nothing, std::string("a - b\r\n\0c - d\n", 15),
+       ""},
+      {"a NUL byte at the very end: kept", write(std::string("a - b\r\n\0", 8)), nothing,
+       std::string("a - b\r\n\0", 8), ""},
+      {"a NUL byte, an entry added: kept and said", write(std::string("a - b\0c - d", 12)),
+       addEntry, std::string("a - b\0c - d", 12), "Dictionary not saved: "},
+      {"UTF-16 text, nothing changed: kept", write(utf16), nothing, utf16, ""},
+      {"UTF-16 text, an entry added: kept and said", write(utf16), addEntry, utf16,
+       "Dictionary not saved: "},
+      {"changed on disk to text with a NUL, an entry added: kept and said", write("a - b\r\n"),
+       writtenMeanwhile(std::string("x\0y", 3), true), std::string("x\0y", 3),
+       "Dictionary not saved: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,18 +470,49 @@ TEST_F(Form1Test, ExitSaveRules) {
     } catch (const Error&) {
     }
     c.duringRun(*this, f);
-    EXPECT_EQ(f.keepsDictionaryFileAtExit(), !c.written);
-    f.FormDestroy();
+    std::string message;
+    try {
+      f.FormDestroy();
+    } catch (const Error& error) {
+      message = error.what();
+    }
     EXPECT_FALSE(f.DicList);
-    if (c.written) {
-      ASSERT_TRUE(fs::is_regular_file(dicPath()));
-      std::string expected;
-      for (const auto& line : c.writtenLines) expected += line + "\r\n";
-      EXPECT_EQ(ReadFile(dicPath()), expected);
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "");
     } else {
-      EXPECT_TRUE(fs::is_directory(dicPath())) << "the exit replaced the user's file";
+      EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+      EXPECT_NE(message.find(dicPath().string()), std::string::npos) << message;
+    }
+    if (c.file) {
+      ASSERT_TRUE(fs::is_regular_file(dicPath()));
+      EXPECT_EQ(ReadFile(dicPath()), *c.file);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(dicPath())) << "the exit wrote " << ReadFile(dicPath());
     }
   }
+}
+
+TEST_F(Form1Test, TheExitMessagesNameTheFile) {
+  EXPECT_EQ(DictionaryNotReadMessage("C:\\q\\dic.txt"),
+            "Dictionary not saved: cannot open file C:\\q\\dic.txt");
+  EXPECT_EQ(DictionaryNotPlainTextMessage("/q/dic.txt"),
+            "Dictionary not saved: /q/dic.txt is not plain text");
+}
+
+// Edit Dictionary notes what it changed, so that the exit can make it again.
+TEST_F(Form1Test, EditDictionaryNotesWhatItChanged) {
+  WriteFile(dicPath(), "k - v\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  EXPECT_TRUE(f.dictionaryChanges().empty());
+  EditEntry(*this, f, "k", "v");  // confirmed unchanged
+  EXPECT_TRUE(f.dictionaryChanges().empty());
+  EditEntry(*this, f, "K", "v");  // equal without case: not added
+  EXPECT_TRUE(f.dictionaryChanges().empty());
+  EditEntry(*this, f, "k", "w");
+  EXPECT_FALSE(f.dictionaryChanges().empty());
+  f.Button5Click();
+  EXPECT_TRUE(f.dictionaryChanges().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "fakes.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "ui/editdic.h"
 
 namespace qem {
@@ -160,16 +161,6 @@ const EntryCase kEntryCases[] = {
      "",
      EntryOutcome::Added,
      {"a - b - c"}},
-    {"a selection across lines keeps its break",
-     {},
-     "ab\r\ncd",
-     ModalResult::Ok,
-     std::nullopt,
-     "x",
-     false,
-     "",
-     EntryOutcome::Added,
-     {"ab\r\ncd - x"}},
     {"the first of two equal keys is edited",
      {"k - 1", "k - 2"},
      "k",
@@ -222,6 +213,48 @@ TEST(EditDictionaryEntry, EditAndAddModes) {
     EXPECT_EQ(dialog.shown[0].replacement, c.shownReplacement);
     EXPECT_EQ(dialog.shown[0].keyReadOnly, c.keyReadOnly);
     EXPECT_EQ(dicList, c.after);
+  }
+}
+
+// A line holding CR or LF would read back from "dic.txt" as other lines:
+// the dialog still shows the selection exactly, but Ok changes nothing.
+TEST(EditDictionaryEntry, OkRefusesALineBreakInEitherField) {
+  struct BreakCase {
+    const char* name;
+    LineList before;
+    std::string selection;
+    std::optional<std::string> typedKey;
+    std::string typedReplacement;
+  };
+  const BreakCase cases[] = {
+      {"a selection across lines, CR LF", {"a - b"}, "ab\r\ncd", std::nullopt, "x"},
+      {"a selection across lines, a lone LF", {}, "ab\ncd", std::nullopt, "x"},
+      {"a key typed with a CR", {}, "", "k\r", "x"},
+      {"a replacement with a line break in add mode", {}, "k", std::nullopt, "x\ny"},
+      {"a replacement with a line break in edit mode", {"k - v"}, "k", std::nullopt, "w\r\n"},
+  };
+  const std::unique_ptr<CodePage> codePage = MakeCodePage("1252");
+  for (const BreakCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEntryDialog dialog;
+    dialog.user = [&](LineEdit& key, LineEdit& replacement) {
+      if (c.typedKey) key.setText(*c.typedKey);
+      replacement.setText(c.typedReplacement);
+      return ModalResult::Ok;
+    };
+    TForm2 form2(dialog);
+    LineList dicList = c.before;
+    DictionaryChanges changes;
+    try {
+      EditDictionaryEntry(dicList, c.selection, form2, *codePage, &changes);
+      ADD_FAILURE() << "Ok took a line break";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "Dictionary entries cannot hold line breaks");
+    }
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].key, c.selection);
+    EXPECT_EQ(dicList, c.before);
+    EXPECT_TRUE(changes.empty());
   }
 }
 

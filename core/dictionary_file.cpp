@@ -1,0 +1,105 @@
+#include "core/dictionary_file.h"
+
+#include <cstring>
+#include <functional>
+
+#include "core/dictionary.h"
+#include "platform/errors.h"
+#include "platform/update_lock.h"
+
+namespace qem {
+namespace {
+
+// Reading into lines and writing them back changes nothing but the breaks
+// (each becomes CR LF, a last line gets one) unless the text ends at a NUL
+// before the file does. UTF-16 text breaks up wherever a byte of a character
+// is 10 or 13; its byte-order mark tells it.
+bool LinesHoldWhole(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  return !(bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"));
+}
+
+std::uint64_t Digest(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+}  // namespace
+
+std::string DictionaryNotPlainTextMessage(std::string_view fileName) {
+  return "Dictionary not saved: " + std::string(fileName) + " is not plain text";
+}
+
+std::string DictionaryNotReadMessage(std::string_view fileName) {
+  return "Dictionary not saved: cannot open file " + std::string(fileName);
+}
+
+bool DictionaryFile::readNow(Contents& contents) const {
+  contents.stamp = StampOf(fileName_);
+  if (contents.stamp.kind != FileStamp::Kind::Regular) return false;
+  try {
+    contents.bytes = ReadLineFileBytes(fileName_);
+  } catch (const Error&) {
+    return false;
+  }
+  // A file written while it was read is taken as changed from any stamp.
+  if (StampOf(fileName_) != contents.stamp) contents.stamp = FileStamp{};
+  return true;
+}
+
+void DictionaryFile::load(LineList& list) {
+  list.clear();
+  changes_.clear();
+  found_ = Found::Unreadable;
+  Contents contents;
+  if (!readNow(contents)) {
+    if (contents.stamp.kind == FileStamp::Kind::Missing) found_ = Found::Nothing;
+    throw Error(CannotOpenFileMessage(fileName_));
+  }
+  list = SplitIntoLines(contents.bytes);
+  found_ = Found::Lines;
+  stamp_ = contents.stamp;
+  digest_ = Digest(contents.bytes);
+  whole_ = LinesHoldWhole(contents.bytes);
+}
+
+void DictionaryFile::mergeAndWrite(LineList lines) const {
+  changes_.applyTo(lines, codePage_);
+  SaveDictionary(lines, fileName_);
+}
+
+void DictionaryFile::saveAtExit(const LineList& list) {
+  // Another instance may be doing the same: one read, merge and write at a time.
+  const FileUpdateLock lock(fileName_);
+  const bool changed = !changes_.empty();
+  Contents now;
+  const bool readable = readNow(now);
+
+  if (!readable) {
+    if (now.stamp.kind == FileStamp::Kind::Missing) {
+      // Still missing: a new file with the run's entries. Removed since it
+      // was read: only what the run added.
+      if (found_ == Found::Nothing) return SaveDictionary(list, fileName_);
+      if (changed) mergeAndWrite({});
+      return;
+    }
+    // There but unreadable: never replaced. After a failed load the
+    // skipped save is said even without changes.
+    if (changed || found_ == Found::Unreadable) throw Error(DictionaryNotReadMessage(fileName_));
+    return;
+  }
+
+  const bool unchanged =
+      found_ == Found::Lines && now.stamp == stamp_ && Digest(now.bytes) == digest_;
+  if (unchanged) {
+    if (whole_) return SaveDictionary(list, fileName_);
+  } else if (!changed) {
+    return;  // someone else's version, and nothing of ours to add
+  }
+  if (!LinesHoldWhole(now.bytes)) {
+    if (changed) throw Error(DictionaryNotPlainTextMessage(fileName_));
+    return;
+  }
+  LineList lines = SplitIntoLines(now.bytes);
+  now.bytes = std::string();  // not needed any more, and maybe large
+  mergeAndWrite(std::move(lines));
+}
+
+}  // namespace qem

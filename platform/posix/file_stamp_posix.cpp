@@ -1,0 +1,64 @@
+// File stamps and the update lock on POSIX systems.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/file_stamp.h"
+#include "platform/update_lock.h"
+
+namespace qem {
+
+FileStamp StampOf(const std::string& fileName) {
+  FileStamp stamp;
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) {
+    stamp.kind =
+        errno == ENOENT || errno == ENOTDIR ? FileStamp::Kind::Missing : FileStamp::Kind::Unknown;
+    return stamp;
+  }
+  stamp.kind = S_ISREG(info.st_mode) ? FileStamp::Kind::Regular : FileStamp::Kind::Other;
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                   static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.file = static_cast<std::uint64_t>(info.st_ino);
+  return stamp;
+}
+
+// The lock is on the file's folder: it is there whether or not the file is,
+// and stays the same object while the file is replaced by a rename.
+struct FileUpdateLock::Handle {
+  int fd = -1;
+  bool held = false;
+};
+
+FileUpdateLock::FileUpdateLock(const std::string& fileName) : handle_(std::make_unique<Handle>()) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+  handle_->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle_->fd < 0) return;
+  // Another instance holds it only while it merges and writes; one that hangs
+  // must not keep this one from ending.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::flock(handle_->fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  handle_->held = true;
+}
+
+FileUpdateLock::~FileUpdateLock() {
+  if (handle_->fd >= 0) ::close(handle_->fd);  // releases the lock
+}
+
+bool FileUpdateLock::held() const { return handle_->held; }
+
+}  // namespace qem
