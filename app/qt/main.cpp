@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/qt/quit_requests.h"
 #include "platform/codepage.h"
 #include "platform/program.h"
 #include "ui/app_title.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(title);
   QApplication::setDesktopFileName(QStringLiteral("qem2txt"));
   QApplication::setWindowIcon(MainIcon());
+  // A signal or the session's end closes the window, as the user would.
+  qem::qt::QuitRequests quitRequests;
 
   // 2. Form1, the main window; creating it runs FormCreate. Qt has taken its
   //    own options out of argv, so argv[1] is the first argument proper.
@@ -42,10 +45,14 @@ int main(int argc, char* argv[]) {
   // 3. Form2, the entry dialog, hidden until Edit Dictionary shows it.
   qem::qt::EntryDialogWindow form2(*codePage, &form1);
   form1.attachForm2(form2);
+  quitRequests.watch(form1);
 
   // 4. Show the main window and run until it is closed.
-  form1.show();
-  const int exitCode = QApplication::exec();
+  int exitCode = 0;
+  if (!quitRequests.received()) {
+    form1.show();
+    exitCode = QApplication::exec();
+  }
 
   // 5. FormDestroy saves the dictionary; the windows go with their scope.
   form1.destroyForm();

@@ -111,6 +111,11 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
       case WM_SETCURSOR:
         if (self->OnSetCursor()) return TRUE;
         break;
+      case WM_QUERYENDSESSION:
+        return TRUE;  // no question asked, as at a close
+      case WM_ENDSESSION:
+        if (wParam != FALSE) self->OnEndSession();
+        return 0;
       case WM_DESTROY:
         self->OnDestroy();
         return 0;
@@ -196,6 +201,15 @@ bool MainWindow::OnSetCursor() {
 void MainWindow::OnDestroy() {
   if (form_) run(&TForm1::FormDestroy);
   PostQuitMessage(0);
+}
+
+//
+// OnEndSession: the session ends and the process may go without its window
+// being destroyed, so FormDestroy saves the dictionary now (once: OnDestroy
+// then finds nothing left to save).
+//
+void MainWindow::OnEndSession() {
+  if (form_) run(&TForm1::FormDestroy);
 }
 
 void MainWindow::layout() {

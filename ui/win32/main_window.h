@@ -38,6 +38,7 @@ class MainWindow {
   void OnCommand(int id);
   bool OnSetCursor();
   void OnDestroy();
+  void OnEndSession();
   static void OnPanelPaint(HWND panel);
 
   void layout();

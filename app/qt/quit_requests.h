@@ -1,0 +1,37 @@
+#pragma once
+// Requests to end the program that do not come through its window: SIGTERM,
+// SIGHUP and SIGINT (a kill, the terminal closing, Ctrl+C, a logout) and the
+// session manager's. Each is turned into closing the main window in the
+// event loop, so the program ends as the user's close ends it, exit save
+// included. The signal handler itself only writes a byte to a pipe.
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace qem::qt {
+
+class QuitRequests : public QObject {
+ public:
+  // Installs the signal handlers; one instance per program, made before
+  // the main window so that a request during its start is not lost.
+  QuitRequests();
+  ~QuitRequests() override;
+
+  // The window to close on a request.
+  void watch(QWidget& mainWindow) { mainWindow_ = &mainWindow; }
+
+  // True once a request came: a window closed before the event loop runs
+  // cannot end that loop, so the program must not start it.
+  bool received() const { return received_; }
+
+ private:
+  void closeWindows();
+
+  QWidget* mainWindow_ = nullptr;
+  QSocketNotifier* notifier_ = nullptr;
+  bool received_ = false;
+};
+
+}  // namespace qem::qt
