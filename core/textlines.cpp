@@ -84,9 +84,8 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
   return raw;
 }
 
-// True when every CR in `bytes` is followed by LF and every LF follows a CR:
-// then normalising changes nothing (for code pages where CR and LF are
-// always breaks).
+}  // namespace
+
 bool BreaksAlreadyNormal(std::string_view bytes) {
   if (bytes.empty()) return true;
   if (bytes.front() == kLF || bytes.back() == kCR) return false;
@@ -99,8 +98,6 @@ bool BreaksAlreadyNormal(std::string_view bytes) {
   }
   return strays == 0;
 }
-
-}  // namespace
 
 LineList SplitIntoLines(std::string_view bytes) {
   LineList lines;

@@ -49,6 +49,11 @@ void WriteLineList(const std::string& fileName, const LineList& lines);
 std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
                               std::size_t capacity = kMemoCapacity);
 
+// True when every CR in `bytes` is followed by LF and every LF follows a CR:
+// then normalising changes nothing in a code page where every CR and LF is a
+// break (any but a double-byte one).
+bool BreaksAlreadyNormal(std::string_view bytes);
+
 // Reads a file as the text a pane would hold (see NormalisePaneText), never
 // holding much more than `capacity` bytes in memory however large the file.
 // Throws Error("Cannot open file %s") or Error("Text exceeds memo capacity").

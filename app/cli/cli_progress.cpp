@@ -50,6 +50,15 @@ std::string FormatProgress(std::size_t done, std::size_t total, double seconds) 
   return line;
 }
 
+std::string FormatStreamProgress(std::size_t done, double seconds) {
+  std::string line = Megabytes(done) + " MB";
+  if (seconds > 0 && done > 0) {
+    line +=
+        "  " + Megabytes(static_cast<std::size_t>(static_cast<double>(done) / seconds)) + " MB/s";
+  }
+  return line;
+}
+
 bool StandardErrorIsTerminal() {
 #ifdef _WIN32
   return _isatty(2) != 0;
@@ -74,12 +83,34 @@ void ProgressBar::update(std::size_t done, std::size_t total) {
   if (now - start_ < delay_ || (drawn_ && now - lastDrawn_ < kRedrawEvery)) return;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   std::string text = "\r";
-  text += FormatProgress(done, total, seconds);
+  text += total == 0 ? FormatStreamProgress(done, seconds) : FormatProgress(done, total, seconds);
   text += "\033[K";
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   drawn_ = true;
   lastDrawn_ = now;
+}
+
+ProgressTicker::ProgressTicker(bool enabled, std::size_t total, ProgressBar::Clock::duration delay)
+    : bar_(enabled, delay), total_(total) {
+  if (enabled) thread_ = std::thread([this] { run(); });
+}
+
+ProgressTicker::~ProgressTicker() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  thread_.join();
+}
+
+void ProgressTicker::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_.wait_for(lock, kRedrawEvery, [this] { return stopping_; })) {
+    bar_.update(done_.load(std::memory_order_relaxed), total_);
+  }
 }
 
 }  // namespace qem::cli

@@ -14,6 +14,7 @@
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_overwrite.h"
 #include "app/cli/cli_stdio.h"
+#include "app/cli/cli_stream_io.h"
 #include "core/conversion.h"
 #include "core/dictionary.h"
 #include "core/textlines.h"
@@ -32,44 +33,40 @@ std::unique_ptr<CodePage> ChosenCodePage(const CliOptions& options) {
   return MakeCodePage(*options.codePage, LocaleFromEnvironment().language);
 }
 
-// The text the source pane would hold after loading `input`.
-std::string SourcePaneText(const std::string& input, const CodePage& codePage) {
-  if (input == kStandardInputName) {
-    return NormalisePaneText(ReadStandardInput(kMemoCapacity), codePage, kMemoCapacity);
-  }
-  return ReadPaneText(input, codePage, kMemoCapacity);
+ConversionSettings SettingsFor(const CliOptions& options) {
+  ConversionSettings settings;
+  settings.lineBreak = options.lineBreak == LineBreak::Lf ? "\n" : std::string(kLineBreak);
+  settings.progress = !options.progress   ? ProgressMode::Auto
+                      : *options.progress ? ProgressMode::On
+                                          : ProgressMode::Off;
+  settings.jobs = options.jobs;
+  settings.runBytes = RunBytesForTests();
+  return settings;
 }
 
-// Every converted line ends with CR LF; lf keeps the LF alone.
-void DropCarriageReturns(std::string& result) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    if (result[i] == '\r' && i + 1 < result.size() && result[i + 1] == '\n') continue;
-    result[kept++] = result[i];
-  }
-  result.resize(kept);
-}
-
-// The result pane's text for `input`. A conversion stopped at the capacity
-// throws, and its partial result is dropped: half a file is no result.
-std::string ConvertInput(const std::string& input, const LineList& dictionary,
-                         const CodePage& codePage, const CliOptions& options) {
-  std::string result =
-      ConvertSourceText(SourcePaneText(input, codePage), dictionary, codePage, options.jobs);
-  if (options.lineBreak == LineBreak::Lf) DropCarriageReturns(result);
-  return result;
-}
-
-void Deliver(const std::string& output, const std::string& result) {
+// Streams the conversion of `input` to `output` ("": standard output). A
+// file is only replaced once the whole result is there: half a file is no
+// result.
+void ConvertInput(const std::string& input, const std::string& output, const LineList& dictionary,
+                  const CodePage& codePage, const CliOptions& options) {
+  const ConversionSettings settings = SettingsFor(options);
+  const std::unique_ptr<ByteSource> source = OpenSource(input);
   const ResultTarget target =
       TargetNamed(output.empty() ? std::string(kStandardStreamName) : output);
   switch (target.kind) {
-    case ResultTarget::Kind::StandardOutput:
-      return WriteStandardOutput(result);
-    case ResultTarget::Kind::Descriptor:
-      return WriteDescriptor(target.descriptor, result);
-    case ResultTarget::Kind::File:
-      return WriteWholeFile(target.fileName, result);
+    case ResultTarget::Kind::StandardOutput: {
+      StandardOutputSink sink;
+      return ConvertStream(*source, sink, dictionary, codePage, settings);
+    }
+    case ResultTarget::Kind::Descriptor: {
+      DescriptorSink sink(target.descriptor);
+      return ConvertStream(*source, sink, dictionary, codePage, settings);
+    }
+    case ResultTarget::Kind::File: {
+      WholeFileSink sink(target.fileName);
+      ConvertStream(*source, sink, dictionary, codePage, settings);
+      return sink.commit();
+    }
   }
 }
 
@@ -134,7 +131,7 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   for (const std::string& input : options.inputs) {
     const std::string output = OutputNameFor(options, input);
     try {
-      Deliver(output, ConvertInput(input, dictionary, *codePage, options));
+      ConvertInput(input, output, dictionary, *codePage, options);
     } catch (const std::exception& failure) {
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;

@@ -150,7 +150,7 @@ TEST_F(CliTest, LineBreakOptionChoosesWhatEndsEachLine) {
   EXPECT_EQ(dbcs.standardOutput, "\x81\rb\n");
 }
 
-TEST_F(CliTest, CapacityStopWritesNoPartialResult) {
+TEST_F(CliTest, LineOverTheCapacityStopsAndLeavesTheOldFile) {
   // Each entry makes every "a" a thousand: the second line passes the
   // capacity at the third entry.
   std::string growing;
@@ -159,12 +159,13 @@ TEST_F(CliTest, CapacityStopWritesNoPartialResult) {
   Write("grows.qem", "x\na\n");
   Write("out.txt", "older result\r\n");
   const std::string message =
-      "qem2txt-cli: cannot convert input grows.qem: text exceeds memo capacity\n";
+      "qem2txt-cli: cannot convert input grows.qem: a line is longer than 64 MiB\n";
 
+  // Standard output is a stream: the lines before the failing one are out.
   const ProcessResult toOutput = Cli({"-d", dictionary, "grows.qem"});
   EXPECT_EQ(toOutput.exitStatus, 1);
   EXPECT_EQ(toOutput.standardError, message);
-  EXPECT_EQ(toOutput.standardOutput, "");
+  EXPECT_EQ(toOutput.standardOutput, "x\r\n");
 
   const ProcessResult toFile = Cli({"-d", dictionary, "-o", "out.txt", "grows.qem"});
   EXPECT_EQ(toFile.exitStatus, 1);
@@ -172,12 +173,12 @@ TEST_F(CliTest, CapacityStopWritesNoPartialResult) {
   EXPECT_EQ(ReadBytes(PathOf("out.txt")), "older result\r\n");
 }
 
-TEST_F(CliTest, StandardInputBeyondTheCapacityFails) {
+TEST_F(CliTest, StandardInputWithALineOverTheCapacityFails) {
   const std::string dictionary = Write("dic.txt", "");
   const ProcessResult tooLong = Cli({"-d", dictionary}, std::string(kMemoCapacity + 1, 'a'));
   EXPECT_EQ(tooLong.exitStatus, 1);
   EXPECT_EQ(tooLong.standardError,
-            "qem2txt-cli: cannot convert standard input: text exceeds memo capacity\n");
+            "qem2txt-cli: cannot convert standard input: a line is longer than 64 MiB\n");
   EXPECT_EQ(tooLong.standardOutput, "");
 
   // Whatever follows a NUL is never part of the text, however long it is.

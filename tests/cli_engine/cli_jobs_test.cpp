@@ -39,16 +39,16 @@ TEST_F(CliTest, JobsGiveTheSameOutputAsTheReference) {
   EXPECT_TRUE(ReadBytes(PathOf("out.txt")) == expected) << "default jobs";
 }
 
-TEST_F(CliTest, JobsStopAtTheCapacityAndWriteNothing) {
+TEST_F(CliTest, JobsStopAtALineOverTheCapacityAndWriteNothing) {
   std::string dictionaryText;
-  for (int i = 0; i < 6; ++i) dictionaryText += "a - aaaa\r\n";  // 4096 times longer
+  for (int i = 0; i < 6; ++i) dictionaryText += "q - qqqq\r\n";  // 4096 times longer
   const std::string dictionary = Write("dic.txt", dictionaryText);
-  const std::string input = Write("in.qem", LargeText() + "a\n" + std::string(20000, 'a'));
+  const std::string input = Write("in.qem", LargeText() + "q\n" + std::string(20000, 'q'));
   for (const std::string jobs : {"1", "4"}) {
     const ProcessResult run = Cli({"-j", jobs, "-d", dictionary, "-o", "out.txt", input});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.standardError,
-              "qem2txt-cli: cannot convert input " + input + ": text exceeds memo capacity\n");
+              "qem2txt-cli: cannot convert input " + input + ": a line is longer than 64 MiB\n");
     EXPECT_FALSE(std::filesystem::exists(PathOf("out.txt")));
   }
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/cli/cli_convert.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -173,6 +174,20 @@ std::string ExpectedOutput(const ReadInput& input) {
   return out;
 }
 
+// True when a line of the command's output, less its break, would not fit a pane.
+bool HasLineOverTheCapacity(std::string_view output) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    const std::size_t end = output.find("\r\n", start);
+    if ((end == std::string_view::npos ? output.size() : end) - start > cli::kLongestLine) {
+      return true;
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 2;
+  }
+  return false;
+}
+
 class CliReadInputTest : public ::testing::TestWithParam<ReadInput> {};
 
 TEST_P(CliReadInputTest, InputFileEndsInItsMessageOrTheCorrectResult) {
@@ -185,17 +200,15 @@ TEST_P(CliReadInputTest, InputFileEndsInItsMessageOrTheCorrectResult) {
   limits.unprivileged = input.unprivileged;
   const ChildResult result = RunProgram(Command(folder.file("words.dic"), {file}), limits);
 
-  // The result pane adds a break after a last line without one, so a source
-  // pane filled to the last byte can still overflow it.
-  const std::string expected =
-      input.unreadable || input.exceedsCapacity ? "" : ExpectedOutput(input);
+  // The command streams: only a single line too long for a pane fails.
+  const std::string expected = input.unreadable ? "" : ExpectedOutput(input);
   if (input.unreadable) {
     EXPECT_EQ(result.exitCode, 1) << result.describe();
     EXPECT_TRUE(IsComplaint(result.errors, "cannot open input " + file));
-  } else if (input.exceedsCapacity || expected.size() > kMemoCapacity) {
+  } else if (HasLineOverTheCapacity(expected)) {
     EXPECT_EQ(result.exitCode, 1) << result.describe();
-    EXPECT_TRUE(IsComplaint(result.errors,
-                            "cannot convert input " + file + ": text exceeds memo capacity"));
+    EXPECT_TRUE(IsComplaint(
+        result.errors, "cannot convert input " + file + ": " + std::string(cli::kLineTooLong)));
   } else {
     EXPECT_EQ(result.exitCode, 0) << result.describe();
     EXPECT_EQ(PaneDigest(result.report), PaneDigest(expected));
@@ -250,15 +263,16 @@ std::string CliReadCaseName(const ::testing::TestParamInfo<ReadInput>& info) {
 INSTANTIATE_TEST_SUITE_P(BatchCommand, CliReadInputTest, ::testing::ValuesIn(ReadInputs()),
                          CliReadCaseName);
 
-// An exploding dictionary stops the command with the capacity message.
-TEST(CliExplosion, EndsWithTheCapacityMessageInBoundedMemory) {
+// An exploding dictionary stops the command at the line that explodes.
+TEST(CliExplosion, EndsWithTheLineMessageInBoundedMemory) {
   ScratchFolder folder;
   WriteBytes(folder.file("in.qem"), "first\r\nxa\r\nlast\r\n");
   WriteBytes(folder.file("words.dic"), JoinLines(LineList(40, "a - aa")));
   const ChildResult result = RunProgram(Command(folder.file("words.dic"), {folder.file("in.qem")}));
   EXPECT_EQ(result.exitCode, 1) << result.describe();
-  EXPECT_TRUE(IsComplaint(result.errors, "cannot convert input " + folder.file("in.qem") +
-                                             ": text exceeds memo capacity"));
+  EXPECT_TRUE(IsComplaint(result.errors, "cannot convert input " + folder.file("in.qem") + ": " +
+                                             std::string(cli::kLineTooLong)));
+  EXPECT_EQ(result.report, "first\r\n");
   std::cout << "[ memory   ] peak " << result.peakRssKiB << " KiB\n";
   if (!kUnderAddressSanitizer) {
     EXPECT_LE(result.peakRssKiB, kPeakLimitKiB) << "memory not bounded";
