@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace qem::cli {
 namespace {
@@ -68,6 +69,29 @@ TEST(ProgressBar, ShortOrDisabledConversionsShowNothing) {
               bar.update(1, 2);
             }),
             "");
+}
+
+// The bar is drawn by time, not by work finished: one long piece of work
+// still shows it once the delay has passed.
+TEST(ProgressTicker, DrawsOnceTheDelayPassesWithoutWaitingForWork) {
+  const std::string drawn = StandardErrorOf([] {
+    ProgressTicker ticker(true, 0, std::chrono::milliseconds(50));
+    ticker.add(3'000'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  });
+  EXPECT_EQ(drawn.rfind("\r3.0 MB", 0), 0u) << drawn;
+  EXPECT_TRUE(drawn.ends_with("\r\033[K")) << "cleared at the end";
+  EXPECT_EQ(StandardErrorOf([] {
+              ProgressTicker ticker(false, 10, std::chrono::milliseconds(0));
+              ticker.add(5);
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }),
+            "");
+}
+
+TEST(FormatStreamProgress, ShowsBytesAndSpeedOfAnInputOfUnknownSize) {
+  EXPECT_EQ(FormatStreamProgress(12'000'000, 2.0), "12.0 MB  6.0 MB/s");
+  EXPECT_EQ(FormatStreamProgress(0, 0.0), "0.0 MB");
 }
 
 }  // namespace
