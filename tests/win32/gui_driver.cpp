@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     HWND splitter = GetDlgItem(form1, kIdSplitter1);
     RECT client{};
     GetClientRect(form1, &client);
-    const int widest = client.right - kSplitterWidth - kSplitterMinSize;
+    const int widest = client.right - kSplitter1.width - kSplitterMinSize;
     struct Drag {
       int to, width;
     } drags[] = {{200, 200}, {client.right + 50, widest}, {31, 31}, {30, 0}, {300, 300}};
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
       ok = ok && done;
     }
     Check(ok, "splitter drags and the 30-pixel rules");
-    Check(WidthOf(memo2) == client.right - 300 - kSplitterWidth, "Memo2 fills the rest");
+    Check(WidthOf(memo2) == client.right - 300 - kSplitter1.width, "Memo2 fills the rest");
   }
 
   // ReConvert rebuilds a result pane changed by hand, by its button and by Ctrl+R.

@@ -4,66 +4,64 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
+#include "ui/qt/designed_widgets.h"
 #include "ui/qt/window_font.h"
 
 namespace qem::qt {
 namespace {
 
-// The dialog's client area for an outer size of 340 x 139 with a caption
-// and a resizable border.
-constexpr int kClientWidth = 332;
-constexpr int kClientHeight = 112;
+using design::Find;
+using design::kForm2;
 
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
+constexpr std::span<const design::Component> kDesign = design::kForm2Components;
+
+QString CaptionOf(std::string_view name) { return DesignText(Find(kDesign, name).caption); }
 
 }  // namespace
 
 EntryDialogWindow::EntryDialogWindow(const CodePage& codePage, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      label1_(new QLabel(QStringLiteral("QEM string"), this)),
-      label2_(new QLabel(QStringLiteral("Text string"), this)),
+      label1_(new QLabel(CaptionOf("Label1"), this)),
+      label2_(new QLabel(CaptionOf("Label2"), this)),
       edit1Widget_(new QLineEdit(this)),
       edit2Widget_(new QLineEdit(this)),
-      button1_(new QPushButton(QStringLiteral("Ok"), this)),
-      button2_(new QPushButton(QStringLiteral("Cancel"), this)),
+      button1_(new QPushButton(CaptionOf("Button1"), this)),
+      button2_(new QPushButton(CaptionOf("Button2"), this)),
       edit1_(*edit1Widget_, codePage),
       edit2_(*edit2Widget_, codePage) {
-  setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("Form2"));
+  setObjectName(DesignText(kForm2.name));
+  setWindowTitle(DesignText(kForm2.caption));
   setFont(WindowFont());
   setModal(true);
   setSizeGripEnabled(false);
-  move(209, 77);
-  resize(kClientWidth, kClientHeight);
+  move(kForm2.left, kForm2.top);
+  resize(kForm2.clientWidth, kForm2.clientHeight);
 
-  label1_->setObjectName(QStringLiteral("Label1"));
-  label1_->move(16, 8);
-  label1_->adjustSize();
-  label2_->setObjectName(QStringLiteral("Label2"));
-  label2_->move(176, 8);
-  label2_->adjustSize();
-  Place(edit1Widget_, "Edit1", 16, 32, 137, 21);
-  Place(edit2Widget_, "Edit2", 176, 32, 137, 21);
-  Place(button1_, "Button1", 64, 72, 75, 25);
-  Place(button2_, "Button2", 192, 72, 75, 25);
+  using Named = std::pair<QLabel*, std::string_view>;
+  for (const auto& [label, name] : {Named{label1_, "Label1"}, Named{label2_, "Label2"}}) {
+    const design::Component& design = Find(kDesign, name);
+    label->setObjectName(DesignText(design.name));
+    label->move(design.left, design.top);
+    label->adjustSize();  // as wide as its caption
+  }
+  PlaceAsDesigned(*edit1Widget_, Find(kDesign, "Edit1"));
+  PlaceAsDesigned(*edit2Widget_, Find(kDesign, "Edit2"));
+  PlaceAsDesigned(*button1_, Find(kDesign, "Button1"));
+  PlaceAsDesigned(*button2_, Find(kDesign, "Button2"));
 
-  // Enter in either field presses Ok; Cancel is never the default.
-  button1_->setDefault(true);
-  button1_->setAutoDefault(false);
-  button2_->setAutoDefault(false);
+  // Enter in either field presses the default button; no other button is
+  // pressed by Enter, none by Escape.
+  for (QPushButton* button : {button1_, button2_}) {
+    button->setDefault(Find(kDesign, button->objectName().toStdString()).isDefault);
+    button->setAutoDefault(false);
+  }
   connect(button1_, &QPushButton::clicked, this, &QDialog::accept);
   connect(button2_, &QPushButton::clicked, this, &QDialog::reject);
 
-  setTabOrder(edit1Widget_, edit2Widget_);
-  setTabOrder(edit2Widget_, button1_);
-  setTabOrder(button1_, button2_);
+  SetDesignedTabOrder(*this, kDesign);
 }
 
 ModalResult EntryDialogWindow::showModal() {

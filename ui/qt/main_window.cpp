@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/error_display.h"
+#include "ui/qt/designed_widgets.h"
 #include "ui/qt/entry_dialog_window.h"
 #include "ui/qt/window_font.h"
 #include "ui/splitter_rule.h"
@@ -15,22 +16,35 @@
 namespace qem::qt {
 namespace {
 
-// The client area for an outer size of 882 x 628.
-constexpr int kClientWidth = 874;
-constexpr int kClientHeight = 601;
-constexpr int kPanelHeight = 41;
-constexpr int kMemo1Width = 425;
-constexpr int kSplitterWidth = 3;
-// Button2 keeps this distance from the right edge.
-constexpr int kButton2RightGap = kClientWidth - 789;
+using design::Find;
+using design::kForm1;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
-                        int width) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(left, 8, width, 25);
+constexpr std::span<const design::Component> kDesign = design::kForm1Components;
+constexpr const design::Component& kPanel1 = Find(kDesign, "Panel1");
+constexpr const design::Component& kMemo1 = Find(kDesign, "Memo1");
+constexpr const design::Component& kMemo2 = Find(kDesign, "Memo2");
+constexpr const design::Component& kSplitter1 = Find(kDesign, "Splitter1");
+constexpr const design::Component& kButton2 = Find(kDesign, "Button2");
+
+// A left-aligned pane keeps its width; the client-aligned one fills the rest.
+int StretchOf(const design::Component& pane) { return pane.align == design::Align::Client ? 1 : 0; }
+
+QPushButton* MakeButton(QWidget* parent, std::string_view name) {
+  const design::Component& design = Find(kDesign, name);
+  auto* button = new QPushButton(DesignText(design::CaptionOf(kDesign, design)), parent);
+  PlaceAsDesigned(*button, design);
   button->setAutoDefault(false);
   return button;
+}
+
+QAction* MakeAction(QWidget* parent, std::string_view name) {
+  const design::Component& design = Find(kDesign, name);
+  auto* action = new QAction(DesignText(design.caption), parent);
+  action->setObjectName(DesignText(design.name));
+  action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(design.ctrlKey)));
+  action->setShortcutContext(Qt::WindowShortcut);
+  parent->addAction(action);
+  return action;
 }
 
 }  // namespace
@@ -48,12 +62,12 @@ MainWindow::MainWindow(const MainWindowSettings& settings)
       openDialog1_(ChooserKind::Open, this),
       saveDialog1_(ChooserKind::Save, this),
       errorDisplay_(settings.codePage, settings.applicationTitle) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("QEM to TXT"));
+  setObjectName(DesignText(kForm1.name));
+  setWindowTitle(DesignText(kForm1.caption));
   setFont(WindowFont());
   setAutoFillBackground(true);
-  move(100, 77);
-  resize(kClientWidth, kClientHeight);
+  move(kForm1.left, kForm1.top);
+  resize(kForm1.clientWidth, kForm1.clientHeight);
 
   buildPanel();
   buildPanes();
@@ -64,14 +78,7 @@ MainWindow::MainWindow(const MainWindowSettings& settings)
   layout->addWidget(panel1_);
   layout->addWidget(splitter1_, 1);
 
-  // Tab order: Memo1, the panel's buttons, Memo2.
-  setTabOrder(memo1Editor_, button1_);
-  setTabOrder(button1_, button2_);
-  setTabOrder(button2_, button3_);
-  setTabOrder(button3_, button4_);
-  setTabOrder(button4_, button5_);
-  setTabOrder(button5_, memo2Editor_);
-  memo1Editor_->setFocus();
+  SetDesignedTabOrder(*this, kDesign)->setFocus();
 
   form_ = std::make_unique<TForm1>(
       Form1Controls{memo1Pane_, memo2Pane_, openDialog1_, saveDialog1_, screenCursor_},
@@ -83,14 +90,14 @@ MainWindow::~MainWindow() { destroyForm(); }
 
 void MainWindow::buildPanel() {
   panel1_ = new QFrame(this);
-  panel1_->setObjectName(QStringLiteral("Panel1"));
+  panel1_->setObjectName(DesignText(kPanel1.name));
   panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel1_->setFixedHeight(kPanelHeight);
-  button1_ = MakeButton(panel1_, "Button1", QStringLiteral("Load"), 8, 75);
-  button3_ = MakeButton(panel1_, "Button3", QStringLiteral("Edit Dictionary (Ctrl-E)"), 88, 113);
-  button4_ = MakeButton(panel1_, "Button4", QStringLiteral("ReConvert (Ctrl-R)"), 208, 97);
-  button5_ = MakeButton(panel1_, "Button5", QStringLiteral("Reload Dictionary"), 336, 97);
-  button2_ = MakeButton(panel1_, "Button2", QStringLiteral("Save"), 789, 75);
+  panel1_->setFixedHeight(kPanel1.height);
+  button1_ = MakeButton(panel1_, "Button1");
+  button3_ = MakeButton(panel1_, "Button3");
+  button4_ = MakeButton(panel1_, "Button4");
+  button5_ = MakeButton(panel1_, "Button5");
+  button2_ = MakeButton(panel1_, "Button2");
   connect(button1_, &QPushButton::clicked, this, [this] { run(&TForm1::Button1Click); });
   connect(button2_, &QPushButton::clicked, this, [this] { run(&TForm1::Button2Click); });
   connect(button5_, &QPushButton::clicked, this, [this] { run(&TForm1::Button5Click); });
@@ -98,19 +105,19 @@ void MainWindow::buildPanel() {
 
 void MainWindow::buildPanes() {
   splitter1_ = new QSplitter(Qt::Horizontal, this);
-  splitter1_->setObjectName(QStringLiteral("Splitter1"));
-  splitter1_->setHandleWidth(kSplitterWidth);
+  splitter1_->setObjectName(DesignText(kSplitter1.name));
+  splitter1_->setHandleWidth(kSplitter1.width);
   splitter1_->setOpaqueResize(false);  // a line follows the mouse; applied on release
   splitter1_->setChildrenCollapsible(true);
-  memo1Editor_->setObjectName(QStringLiteral("Memo1"));
-  memo2Editor_->setObjectName(QStringLiteral("Memo2"));
+  memo1Editor_->setObjectName(DesignText(kMemo1.name));
+  memo2Editor_->setObjectName(DesignText(kMemo2.name));
   for (PaneEditor* editor : {memo1Editor_, memo2Editor_}) {
     editor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     splitter1_->addWidget(editor);
   }
-  splitter1_->setStretchFactor(0, 0);  // Memo1 keeps its width; Memo2 fills the rest
-  splitter1_->setStretchFactor(1, 1);
-  splitter1_->setSizes({kMemo1Width, kClientWidth - kMemo1Width - kSplitterWidth});
+  splitter1_->setStretchFactor(0, StretchOf(kMemo1));
+  splitter1_->setStretchFactor(1, StretchOf(kMemo2));
+  splitter1_->setSizes({kMemo1.width, kForm1.clientWidth - kMemo1.width - kSplitter1.width});
   connect(splitter1_, &QSplitter::splitterMoved, this, [this](int, int) {
     const QList<int> sizes = splitter1_->sizes();
     const QList<int> snapped = SnappedSplitterSizes(sizes[0], sizes[0] + sizes[1]);
@@ -119,21 +126,16 @@ void MainWindow::buildPanes() {
 }
 
 void MainWindow::buildActions() {
-  action1_ = new QAction(QStringLiteral("Edit Dictionary (Ctrl-E)"), this);
-  action1_->setObjectName(QStringLiteral("Action1"));
-  action1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  action2_ = new QAction(QStringLiteral("ReConvert (Ctrl-R)"), this);
-  action2_->setObjectName(QStringLiteral("Action2"));
-  action2_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-  for (QAction* action : {action1_, action2_}) {
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-  }
+  action1_ = MakeAction(this, "Action1");
+  action2_ = MakeAction(this, "Action2");
   connect(action1_, &QAction::triggered, this, [this] { run(&TForm1::Action1Execute); });
   connect(action2_, &QAction::triggered, this, [this] { run(&TForm1::Action2Execute); });
-  // Button3 and Button4 show their action's caption and run it.
-  connect(button3_, &QPushButton::clicked, action1_, &QAction::trigger);
-  connect(button4_, &QPushButton::clicked, action2_, &QAction::trigger);
+  // A button with an action shows the action's caption and runs it.
+  for (const design::Component& component : kDesign) {
+    if (component.kind != design::Kind::Button || component.action.empty()) continue;
+    connect(findChild<QPushButton*>(DesignText(component.name)), &QPushButton::clicked,
+            findChild<QAction*>(DesignText(component.action)), &QAction::trigger);
+  }
 }
 
 void MainWindow::attachForm2(EntryDialogWindow& form2) {
@@ -153,7 +155,7 @@ void MainWindow::destroyForm() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  button2_->move(event->size().width() - kButton2RightGap, button2_->y());
+  button2_->move(design::LeftIn(kButton2, event->size().width(), kPanel1.width), button2_->y());
 }
 
 }  // namespace qem::qt

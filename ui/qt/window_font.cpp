@@ -4,11 +4,13 @@
 #include <QFontInfo>
 #include <QStringList>
 
+#include "ui/qt/designed_widgets.h"
+
 namespace qem::qt {
 
 QFont WindowFont() {
   const QStringList families = QFontDatabase::families();
-  QString family = QStringLiteral("MS Sans Serif");
+  QString family = DesignText(design::kWindowFont.family);
   if (!families.contains(family)) {
     // The system's sans, in its narrow face where that face has a family name
     // of its own (DejaVu Sans Condensed): the button captions were measured
@@ -19,7 +21,7 @@ QFont WindowFont() {
     if (families.contains(narrow)) family = narrow;
   }
   QFont font(family);
-  font.setPixelSize(11);  // 8 points at 96 pixels per inch
+  font.setPixelSize(design::kWindowFontPixels);
   return font;
 }
 

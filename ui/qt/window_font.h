@@ -4,8 +4,8 @@
 
 namespace qem::qt {
 
-// The font every control of both windows uses: "MS Sans Serif" 8 points
-// (11 pixels) where that font is installed, the system's sans otherwise.
+// The font every control of both windows uses: the designed window font
+// where it is installed, the system's sans in its place otherwise.
 QFont WindowFont();
 
 // The same font sized in points, as the text panes take it.

@@ -1,5 +1,7 @@
 #include "ui/win32/entry_dialog_window.h"
 
+#include <string>
+
 #include "ui/win32/layout.h"
 #include "ui/win32/window_support.h"
 
@@ -7,15 +9,29 @@ namespace qem::win32 {
 namespace {
 
 // A label as wide as its caption.
-HWND CreateLabel(HWND parent, const char* caption, Box box, int id) {
+HWND CreateLabel(HWND parent, const design::Component& design) {
+  const std::string caption(design.caption);
   HDC dc = GetDC(parent);
   HGDIOBJ old = SelectObject(dc, UiFont());
   SIZE extent{};
-  GetTextExtentPoint32A(dc, caption, lstrlenA(caption), &extent);
+  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
   SelectObject(dc, old);
   ReleaseDC(parent, dc);
+  Box box = BoxOf(design);
   box.width = extent.cx;
-  return CreateControl(parent, "STATIC", caption, SS_LEFT, 0, box, id);
+  return CreateControl(parent, "STATIC", caption.c_str(), SS_LEFT, 0, box,
+                       IdOf(kForm2Ids, design.name));
+}
+
+HWND CreateDesigned(HWND parent, const design::Component& design) {
+  const int id = IdOf(kForm2Ids, design.name);
+  const std::string caption(design.caption);
+  if (design.kind == design::Kind::Edit) {
+    return CreateControl(parent, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+                         BoxOf(design), id);
+  }
+  const DWORD style = design.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  return CreateControl(parent, "BUTTON", caption.c_str(), WS_TABSTOP | style, 0, BoxOf(design), id);
 }
 
 }  // namespace
@@ -33,10 +49,10 @@ void EntryDialogWindow::RegisterWindowClass(HINSTANCE instance) {
 
 EntryDialogWindow::EntryDialogWindow(HWND owner) : owner_(owner) {
   // Close box only: a system menu without minimise or maximise box; a sizing border.
-  CreateWindowExA(WS_EX_CONTROLPARENT, kForm2Class, "Form2",
-                  WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, kForm2Box.left,
-                  kForm2Box.top, kForm2Box.width, kForm2Box.height, owner, nullptr,
-                  GetModuleHandleA(nullptr), this);
+  const Box box = OuterBoxOf(design::kForm2);
+  CreateWindowExA(WS_EX_CONTROLPARENT, kForm2Class, std::string(design::kForm2.caption).c_str(),
+                  WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, box.left, box.top,
+                  box.width, box.height, owner, nullptr, GetModuleHandleA(nullptr), this);
 }
 
 EntryDialogWindow::~EntryDialogWindow() {
@@ -69,20 +85,20 @@ LRESULT CALLBACK EntryDialogWindow::WindowProc(HWND hwnd, UINT message, WPARAM w
 }
 
 //
-// OnCreate: the labels, the two fields and the buttons, in tab order.
+// OnCreate: the labels, then the fields and the buttons in the designed tab
+// order (the order of creation is the order Tab follows).
 //
 void EntryDialogWindow::OnCreate(HWND hwnd) {
   hwnd_ = hwnd;
   SetUiFont(hwnd);
-  CreateLabel(hwnd, "QEM string", kLabel1Box, kIdLabel1);
-  CreateLabel(hwnd, "Text string", kLabel2Box, kIdLabel2);
-  constexpr DWORD kFieldStyle = WS_TABSTOP | ES_AUTOHSCROLL;
-  edit1_.attach(
-      CreateControl(hwnd, "EDIT", "", kFieldStyle, WS_EX_CLIENTEDGE, kEdit1Box, kIdEdit1));
-  edit2_.attach(
-      CreateControl(hwnd, "EDIT", "", kFieldStyle, WS_EX_CLIENTEDGE, kEdit2Box, kIdEdit2));
-  CreateControl(hwnd, "BUTTON", "Ok", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kOkBox, kIdOk);
-  CreateControl(hwnd, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, kCancelBox, kIdCancel);
+  for (const design::Component& component : kForm2Design) {
+    if (component.kind == design::Kind::Label) CreateLabel(hwnd, component);
+  }
+  for (const design::Component* stop : design::TabOrderOf(kForm2Design, design::kForm2.name)) {
+    CreateDesigned(hwnd, *stop);
+  }
+  edit1_.attach(GetDlgItem(hwnd, kIdEdit1));
+  edit2_.attach(GetDlgItem(hwnd, kIdEdit2));
 }
 
 //

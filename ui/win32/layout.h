@@ -1,10 +1,15 @@
 #pragma once
-// Places, sizes and control identifiers of the two windows, in pixels at 96
-// pixels per inch, as the windows were designed.
+// The windows' design (ui/window_design.h) in the terms of the Windows API,
+// and the control identifiers and window classes the test driver finds the
+// controls by.
 
 #include <windows.h>
 
+#include <span>
+#include <string_view>
+
 #include "ui/splitter_rule.h"
+#include "ui/window_design.h"
 
 namespace qem::win32 {
 
@@ -12,29 +17,21 @@ struct Box {
   int left, top, width, height;
 };
 
-// The main window (TForm1), outer size.
-inline constexpr Box kForm1Box{100, 77, 882, 628};
-inline constexpr int kPanelHeight = 41;
-inline constexpr int kMemo1InitialWidth = 425;
-inline constexpr int kSplitterWidth = 3;
+constexpr Box BoxOf(const design::Component& c) { return {c.left, c.top, c.width, c.height}; }
+constexpr Box OuterBoxOf(const design::Form& form) {
+  return {form.left, form.top, form.width, form.height};
+}
+
+inline constexpr std::span<const design::Component> kForm1Design = design::kForm1Components;
+inline constexpr std::span<const design::Component> kForm2Design = design::kForm2Components;
+
+// The main window (TForm1).
+inline constexpr const design::Component& kPanel1 = design::Find(kForm1Design, "Panel1");
+inline constexpr const design::Component& kMemo1 = design::Find(kForm1Design, "Memo1");
+inline constexpr const design::Component& kMemo2 = design::Find(kForm1Design, "Memo2");
+inline constexpr const design::Component& kSplitter1 = design::Find(kForm1Design, "Splitter1");
+inline constexpr const design::Component& kButton2 = design::Find(kForm1Design, "Button2");
 inline constexpr int kSplitterMinSize = kMinPaneWidth;
-// Button2 keeps its distance from the panel's right edge (874 - 789).
-inline constexpr int kButton2RightGap = 85;
-
-inline constexpr Box kButton1Box{8, 8, 75, 25};
-inline constexpr Box kButton2Box{789, 8, 75, 25};
-inline constexpr Box kButton3Box{88, 8, 113, 25};
-inline constexpr Box kButton4Box{208, 8, 97, 25};
-inline constexpr Box kButton5Box{336, 8, 97, 25};
-
-// The entry dialog (TForm2), outer size.
-inline constexpr Box kForm2Box{209, 77, 340, 139};
-inline constexpr Box kLabel1Box{16, 8, 0, 13};  // width from its caption
-inline constexpr Box kLabel2Box{176, 8, 0, 13};
-inline constexpr Box kEdit1Box{16, 32, 137, 21};
-inline constexpr Box kEdit2Box{176, 32, 137, 21};
-inline constexpr Box kOkBox{64, 72, 75, 25};
-inline constexpr Box kCancelBox{192, 72, 75, 25};
 
 // Control identifiers. The test driver finds the controls by them.
 enum ControlId : int {
@@ -56,6 +53,29 @@ enum ControlId : int {
   kIdOk = IDOK,     // Enter in the dialog presses the button with this identifier
   kIdCancel = 305,  // not IDCANCEL: Escape must not press it
 };
+
+// The identifier of each designed control, by the control's name.
+struct NamedId {
+  std::string_view name;
+  int id;
+};
+inline constexpr NamedId kForm1Ids[] = {
+    {"Memo1", kIdMemo1},         {"Memo2", kIdMemo2},     {"Panel1", kIdPanel1},
+    {"Splitter1", kIdSplitter1}, {"Button1", kIdButton1}, {"Button2", kIdButton2},
+    {"Button3", kIdButton3},     {"Button4", kIdButton4}, {"Button5", kIdButton5},
+    {"Action1", kIdAction1},     {"Action2", kIdAction2},
+};
+inline constexpr NamedId kForm2Ids[] = {
+    {"Label1", kIdLabel1}, {"Label2", kIdLabel2}, {"Edit1", kIdEdit1},
+    {"Edit2", kIdEdit2},   {"Button1", kIdOk},    {"Button2", kIdCancel},
+};
+
+constexpr int IdOf(std::span<const NamedId> ids, std::string_view name) {
+  for (const NamedId& entry : ids) {
+    if (entry.name == name) return entry.id;
+  }
+  throw "no such control";
+}
 
 // The window classes; the test driver finds the windows by them.
 inline constexpr const char* kForm1Class = "TForm1";

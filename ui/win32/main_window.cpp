@@ -1,6 +1,8 @@
 #include "ui/win32/main_window.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "ui/win32/layout.h"
 #include "ui/win32/window_support.h"
@@ -8,17 +10,15 @@
 namespace qem::win32 {
 namespace {
 
-HWND CreateButton(HWND parent, const char* caption, const Box& box, int id) {
-  return CreateControl(parent, "BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, box, id);
-}
-
-// Ctrl+E runs Action1 and Ctrl+R runs Action2, whichever control has the focus.
+// The actions' shortcuts (Ctrl and a key), whichever control has the focus.
 HACCEL CreateActionShortcuts() {
-  ACCEL keys[] = {
-      {FVIRTKEY | FCONTROL, 'E', kIdAction1},
-      {FVIRTKEY | FCONTROL, 'R', kIdAction2},
-  };
-  return CreateAcceleratorTableA(keys, 2);
+  std::vector<ACCEL> keys;
+  for (const design::Component& component : kForm1Design) {
+    if (component.kind != design::Kind::Action) continue;
+    keys.push_back({FVIRTKEY | FCONTROL, static_cast<WORD>(component.ctrlKey),
+                    static_cast<WORD>(IdOf(kForm1Ids, component.name))});
+  }
+  return CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
 }
 
 }  // namespace
@@ -56,14 +56,15 @@ MainWindow::MainWindow(Form1Settings settings, ErrorBox& errors)
                    memo1Width_ = width;
                    layout();
                  }),
-      memo1Width_(kMemo1InitialWidth),
+      memo1Width_(kMemo1.width),
       openDialog1_(hwnd_),
       saveDialog1_(hwnd_) {
   actions_ = CreateActionShortcuts();
   // No WS_CLIPCHILDREN: the splitter's line is drawn over the panes.
-  CreateWindowExA(WS_EX_CONTROLPARENT, kForm1Class, "QEM to TXT", WS_OVERLAPPEDWINDOW,
-                  kForm1Box.left, kForm1Box.top, kForm1Box.width, kForm1Box.height, nullptr,
-                  nullptr, GetModuleHandleA(nullptr), this);
+  const Box box = OuterBoxOf(design::kForm1);
+  CreateWindowExA(WS_EX_CONTROLPARENT, kForm1Class, std::string(design::kForm1.caption).c_str(),
+                  WS_OVERLAPPEDWINDOW, box.left, box.top, box.width, box.height, nullptr, nullptr,
+                  GetModuleHandleA(nullptr), this);
   form_ = std::make_unique<TForm1>(
       Form1Controls{memo1_, memo2_, openDialog1_, saveDialog1_, screenCursor_}, settings_);
   run(&TForm1::FormCreate);
@@ -128,35 +129,46 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
 }
 
 //
-// OnCreate: the controls, created in tab order: Memo1, Panel1 with
-// Button1, Button2, Button3, Button4, Button5, then Memo2.
+// OnCreate: the controls, created in the designed tab order (the order of
+// creation is the order Tab follows): Memo1, Panel1 with its buttons, Memo2;
+// then the splitter, which is no tab stop.
 //
 void MainWindow::OnCreate(HWND hwnd) {
   hwnd_ = hwnd;
   SetUiFont(hwnd);
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-  memo1_.attach(CreateControl(hwnd, "EDIT", "", kMemoStyle, WS_EX_CLIENTEDGE,
-                              {0, kPanelHeight, kMemo1InitialWidth, 0}, kIdMemo1));
-  PrepareMemo(memo1_.handle());
-
-  panel_ = CreateWindowExA(
-      WS_EX_CONTROLPARENT, kPanelClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, kPanelHeight, hwnd,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPanel1)), instance, nullptr);
-  CreateButton(panel_, "Load", kButton1Box, kIdButton1);
-  button2_ = CreateButton(panel_, "Save", kButton2Box, kIdButton2);
-  CreateButton(panel_, "Edit Dictionary (Ctrl-E)", kButton3Box, kIdButton3);
-  CreateButton(panel_, "ReConvert (Ctrl-R)", kButton4Box, kIdButton4);
-  CreateButton(panel_, "Reload Dictionary", kButton5Box, kIdButton5);
-
-  memo2_.attach(CreateControl(hwnd, "EDIT", "", kMemoStyle, WS_EX_CLIENTEDGE,
-                              {kMemo1InitialWidth + kSplitterWidth, kPanelHeight, 0, 0}, kIdMemo2));
-  PrepareMemo(memo2_.handle());
+  for (const design::Component* child : design::TabOrderOf(kForm1Design, design::kForm1.name)) {
+    if (child->kind == design::Kind::Panel) {
+      createPanel(*child);
+    } else {
+      createMemo(*child);
+    }
+  }
   splitterWindow_ = splitter1_.create(hwnd, kIdSplitter1);
+}
+
+void MainWindow::createMemo(const design::Component& design) {
+  EditPane& memo = design.name == kMemo1.name ? memo1_ : memo2_;
+  memo.attach(CreateControl(hwnd_, "EDIT", "", kMemoStyle, WS_EX_CLIENTEDGE, BoxOf(design),
+                            IdOf(kForm1Ids, design.name)));
+  PrepareMemo(memo.handle());
+}
+
+void MainWindow::createPanel(const design::Component& design) {
+  panel_ =
+      CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "", WS_CHILD | WS_VISIBLE, design.left,
+                      design.top, design.width, design.height, hwnd_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(kForm1Ids, design.name))),
+                      GetModuleHandleA(nullptr), nullptr);
+  for (const design::Component* button : design::TabOrderOf(kForm1Design, design.name)) {
+    CreateControl(panel_, "BUTTON", std::string(design::CaptionOf(kForm1Design, *button)).c_str(),
+                  WS_TABSTOP | BS_PUSHBUTTON, 0, BoxOf(*button), IdOf(kForm1Ids, button->name));
+  }
+  button2_ = GetDlgItem(panel_, kIdButton2);
 }
 
 //
 // OnSize: the panel spans the top, Button2 keeps to the right edge, Memo1
-// keeps its width and Memo2 fills the rest.
+// keeps its width and Memo2 fills the rest (the design's alignments).
 //
 void MainWindow::OnSize(int, int) { layout(); }
 
@@ -217,19 +229,20 @@ void MainWindow::layout() {
   RECT client{};
   GetClientRect(hwnd_, &client);
   const int width = client.right;
-  const int height = std::max(0, static_cast<int>(client.bottom) - kPanelHeight);
-  const int memo1 = std::clamp(memo1Width_, 0, std::max(0, width - kSplitterWidth));
+  const int top = kPanel1.height;
+  const int height = std::max(0, static_cast<int>(client.bottom) - top);
+  const int splitter = kSplitter1.width;
+  const int memo1 = std::clamp(memo1Width_, 0, std::max(0, width - splitter));
   HDWP moves = BeginDeferWindowPos(4);
-  moves = DeferWindowPos(moves, panel_, nullptr, 0, 0, width, kPanelHeight, SWP_NOZORDER);
+  moves = DeferWindowPos(moves, panel_, nullptr, 0, 0, width, top, SWP_NOZORDER);
+  moves = DeferWindowPos(moves, memo1_.handle(), nullptr, 0, top, memo1, height, SWP_NOZORDER);
   moves =
-      DeferWindowPos(moves, memo1_.handle(), nullptr, 0, kPanelHeight, memo1, height, SWP_NOZORDER);
-  moves = DeferWindowPos(moves, splitterWindow_, nullptr, memo1, kPanelHeight, kSplitterWidth,
-                         height, SWP_NOZORDER);
-  moves = DeferWindowPos(moves, memo2_.handle(), nullptr, memo1 + kSplitterWidth, kPanelHeight,
-                         std::max(0, width - memo1 - kSplitterWidth), height, SWP_NOZORDER);
+      DeferWindowPos(moves, splitterWindow_, nullptr, memo1, top, splitter, height, SWP_NOZORDER);
+  moves = DeferWindowPos(moves, memo2_.handle(), nullptr, memo1 + splitter, top,
+                         std::max(0, width - memo1 - splitter), height, SWP_NOZORDER);
   EndDeferWindowPos(moves);
-  SetWindowPos(button2_, nullptr, width - kButton2RightGap, kButton2Box.top, 0, 0,
-               SWP_NOZORDER | SWP_NOSIZE);
+  SetWindowPos(button2_, nullptr, design::LeftIn(kButton2, width, kPanel1.width), kButton2.top, 0,
+               0, SWP_NOZORDER | SWP_NOSIZE);
   InvalidateRect(panel_, nullptr, TRUE);
 }
 
@@ -239,7 +252,9 @@ int MainWindow::clientWidth() const {
   return client.right;
 }
 
-int MainWindow::maxMemo1Width() const { return clientWidth() - kSplitterWidth - kSplitterMinSize; }
+int MainWindow::maxMemo1Width() const {
+  return clientWidth() - kSplitter1.width - kSplitterMinSize;
+}
 
 //
 // PanelProc: the panel strip passes its buttons' clicks to the main window

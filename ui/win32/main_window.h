@@ -11,6 +11,7 @@
 #include "ui/win32/common_dialogs.h"
 #include "ui/win32/edit_controls.h"
 #include "ui/win32/splitter.h"
+#include "ui/window_design.h"
 
 namespace qem::win32 {
 
@@ -40,6 +41,8 @@ class MainWindow {
   void OnDestroy();
   void OnEndSession();
   static void OnPanelPaint(HWND panel);
+  void createMemo(const design::Component& design);
+  void createPanel(const design::Component& design);
 
   void layout();
   int clientWidth() const;

@@ -44,7 +44,7 @@ void Splitter::RegisterWindowClass(HINSTANCE instance) {
 }
 
 HWND Splitter::create(HWND parent, int id) {
-  hwnd_ = CreateWindowExA(0, kSplitterClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSplitterWidth, 0,
+  hwnd_ = CreateWindowExA(0, kSplitterClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSplitter1.width, 0,
                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                           GetModuleHandleA(nullptr), this);
   return hwnd_;

@@ -1,5 +1,9 @@
 #include "ui/win32/window_support.h"
 
+#include <string>
+
+#include "ui/window_design.h"
+
 namespace qem::win32 {
 
 HWND CreateControl(HWND parent, const char* className, const char* text, DWORD style, DWORD exStyle,
@@ -13,14 +17,16 @@ HWND CreateControl(HWND parent, const char* className, const char* text, DWORD s
 }
 
 HFONT UiFont() {
-  // 8 points at the screen's resolution: height -11 at 96 pixels per inch.
+  // The designed size at the screen's resolution: height -11 at 96 pixels
+  // per inch for 8 points.
   static const HFONT font = [] {
     HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    const int height = -MulDiv(design::kWindowFont.points, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
     return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+                       DEFAULT_PITCH | FF_DONTCARE,
+                       std::string(design::kWindowFont.family).c_str());
   }();
   return font;
 }

@@ -26,7 +26,7 @@ T* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
 HWND CreateControl(HWND parent, const char* className, const char* text, DWORD style, DWORD exStyle,
                    const Box& box, int id);
 
-// The UI font, "MS Sans Serif" 8 points, shared by every control.
+// The designed window font, shared by every control.
 HFONT UiFont();
 void SetUiFont(HWND control);
 
