@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
@@ -43,9 +41,6 @@ QuitRequests::QuitRequests() {
     action.sa_flags = SA_RESTART;
     for (const int signal : kSignals) ::sigaction(signal, &action, nullptr);
   }
-  // The session ends: the program ends with it, as when its window is closed.
-  connect(qApp, &QGuiApplication::commitDataRequest, this,
-          [this](QSessionManager&) { closeWindows(); });
 }
 
 QuitRequests::~QuitRequests() {

@@ -1,9 +1,14 @@
 #pragma once
 // Requests to end the program that do not come through its window: SIGTERM,
-// SIGHUP and SIGINT (a kill, the terminal closing, Ctrl+C, a logout) and the
-// session manager's. Each is turned into closing the main window in the
-// event loop, so the program ends as the user's close ends it, exit save
-// included. The signal handler itself only writes a byte to a pipe.
+// SIGHUP and SIGINT (a kill, the terminal closing, Ctrl+C, a logout). Each
+// is turned into closing the main window in the event loop, so the program
+// ends as the user's close ends it, exit save included. The signal handler
+// itself only writes a byte to a pipe.
+//
+// The session manager needs nothing here: its request to save comes at
+// checkpoints too, so it must not end the program, and its end of the
+// session reaches Qt as a quit, which closes the windows and returns from
+// the event loop to the exit save like any close.
 
 #include <QObject>
 

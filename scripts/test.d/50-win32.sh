@@ -158,5 +158,17 @@ if ! cmp "$gui/dic.txt" "$expected_dic"; then
   diff <(od -c "$expected_dic") <(od -c "$gui/dic.txt") | tail -n 20 >&2
   exit 1
 fi
-echo "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF"
+# The session ends with an entry added: the exit save has run by the time
+# WM_ENDSESSION returns, although the process is then ended without more.
+cp examples/dic.txt "$gui/dic.txt"
+if ! drive --end-session qem2txt.exe sample.qem "$key" "session end"; then
+  echo "qem2txt.exe failed under the driver at the end of the session" >&2
+  exit 1
+fi
+wineserver -w
+if ! tr -d '\r' <"$gui/dic.txt" | grep -qxF -- "$key - session end"; then
+  echo "the end of the session lost the entry added" >&2
+  exit 1
+fi
+echo "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session"
 echo "Windows build: all checks passed."

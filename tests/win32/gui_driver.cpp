@@ -1,5 +1,7 @@
 // Drives qem2txt.exe through its windows, as a user would:
 //   gui_driver.exe EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE
+//   gui_driver.exe --missing-file PROGRAM FILE
+//   gui_driver.exe --end-session PROGRAM FILE KEY REPLACEMENT
 // It starts PROGRAM with FILE as its argument (started from here, the
 // program shares this process's desktop), expects the main window to show
 // the conversion of FILE (EXPECTED-RESULT-FILE holds the result pane's
@@ -154,16 +156,62 @@ void CtrlKey(HWND target, char letter) {
   PressKey(VK_CONTROL, true);
 }
 
+// The session ends while the program runs with an entry added: it answers
+// WM_QUERYENDSESSION with yes and has saved "dic.txt" by the time it returns
+// from WM_ENDSESSION, after which the system may end it without any more
+// messages (the driver then terminates it, as the system would).
+int RunSessionEnd(const char* programFile, const char* file, const std::string& key,
+                  const std::string& replacement) {
+  HANDLE program = Start(programFile, file);
+  HWND form1 = nullptr;
+  if (program == nullptr ||
+      !WaitFor([&] { return (form1 = VisibleWindow(kForm1Class)) != nullptr; }, 60)) {
+    Check(false, "the main window opens");
+    if (program != nullptr) TerminateProcess(program, 1);
+    return 1;
+  }
+  HWND memo1 = GetDlgItem(form1, kIdMemo1);
+  const std::size_t at = Text(memo1).find(key);
+  Check(at != std::string::npos, "the key is in the source pane");
+  SendMessageA(memo1, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at + key.size()));
+  PostMessageA(GetDlgItem(GetDlgItem(form1, kIdPanel1), kIdButton3), BM_CLICK, 0, 0);
+  HWND form2 = nullptr;
+  Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
+        "Edit Dictionary opens the entry dialog");
+  if (form2 != nullptr) {
+    HWND edit2 = GetDlgItem(form2, kIdEdit2);
+    for (const char c : replacement) PostMessageA(edit2, WM_CHAR, static_cast<unsigned char>(c), 1);
+    Check(WaitFor([&] { return Text(edit2) == replacement; }, 10), "typing the replacement");
+    PostMessageA(GetDlgItem(form2, kIdOk), BM_CLICK, 0, 0);
+    Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "Ok closes the dialog");
+  }
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(form1, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+  Check(answer == TRUE, "the program lets the session end");
+  Check(SendMessageTimeoutA(form1, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                            &answer) != 0,
+        "the program takes the end of the session");
+  TerminateProcess(program, 0);
+  WaitForSingleObject(program, 10000);
+  CloseHandle(program);
+  std::printf("%d check(s) failed\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--missing-file") {
     return RunWithMissingFile(argv[2], argv[3]);
   }
+  if (argc == 6 && std::string(argv[1]) == "--end-session") {
+    return RunSessionEnd(argv[2], argv[3], argv[4], argv[5]);
+  }
   if (argc != 6) {
     std::fprintf(stderr,
                  "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE\n"
-                 "       gui_driver --missing-file PROGRAM FILE\n");
+                 "       gui_driver --missing-file PROGRAM FILE\n"
+                 "       gui_driver --end-session PROGRAM FILE KEY REPLACEMENT\n");
     return 2;
   }
   const std::string expected = ReadFile(argv[1]);
