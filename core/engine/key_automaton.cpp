@@ -56,6 +56,7 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns, std::s
   Links links = linkFailures(trie);
   layOutOutputs(trie, links);
   packOutputs();
+  chooseLiteralSearch(patterns);
   if (!compact()) {  // the rows hold everything a scan needs
     firstChild_ = {};
     edge_ = {};
@@ -321,8 +322,27 @@ void KeyAutomaton::packOutputs() {
   packedOutputs_.resize(packedOutputs_.size() + kPackedSlack, 0);
 }
 
+// A literal search when there are very few keys (each needs at least one
+// byte to look for); the keys are kept for choosing again under a fold.
+void KeyAutomaton::chooseLiteralSearch(const std::vector<std::string_view>& patterns) {
+  std::size_t keys = 0;
+  for (const std::string_view pattern : patterns) keys += pattern.empty() ? 0 : 1;
+  if (keys == 0 || keys > kLiteralKeys) return;
+  for (const std::string_view pattern : patterns) {
+    if (!pattern.empty()) literalKeys_.emplace_back(pattern);
+  }
+  std::array<unsigned char, 256> identity{};
+  for (int b = 0; b < 256; ++b) identity[b] = static_cast<unsigned char>(b);
+  plainNeedles_ = foldedNeedles_ = ChooseNeedles(
+      std::vector<std::string_view>(literalKeys_.begin(), literalKeys_.end()), identity);
+}
+
 void KeyAutomaton::setByteFold(const std::array<unsigned char, 256>& fold) {
   for (int b = 0; b < 256; ++b) foldedClass_[b] = byteClass_[fold[b]];
+  if (!literalKeys_.empty()) {
+    foldedNeedles_ = ChooseNeedles(
+        std::vector<std::string_view>(literalKeys_.begin(), literalKeys_.end()), fold);
+  }
 }
 
 }  // namespace qem

@@ -14,14 +14,20 @@
 //   A step there looks up the edge and otherwise follows the failure links to
 //   the first state with a row.
 // States are numbered breadth first, so the shallow states come first.
+//
+// With very few keys a scan steps only through the bytes around the rarest
+// byte of each key, which a literal search finds (see literal_search.h).
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/engine/literal_search.h"
 
 namespace qem {
 
@@ -74,13 +80,8 @@ class KeyAutomaton {
   void scan(std::string_view text, Marks& marks, OnPattern&& onPattern,
             bool foldedClasses = false) const {
     marks.nextScan();
-    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
-    withStep([&](auto step) {
-      std::uint32_t state = kStart;
-      for (const char c : text) {
-        state = step(state, classes[static_cast<unsigned char>(c)]);
-        if (state & kOutputFlag) report(stateOf(state), marks, onPattern);
-      }
+    forEachState(text, foldedClasses, [&](std::size_t, std::uint32_t state) {
+      if (state & kOutputFlag) report(stateOf(state), marks, onPattern);
     });
   }
 
@@ -95,19 +96,9 @@ class KeyAutomaton {
     // First the states that end a pattern, with where they were reached, in a
     // loop without branches (in dense text nearly every byte ends a key);
     // then their patterns.
-    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     std::uint32_t* out = scratch.data();
-    std::size_t ends = 0;
-    withStep([&](auto step) {
-      std::uint32_t state = kStart;
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        state = step(state, classes[static_cast<unsigned char>(text[i])]);
-        out[2 * ends] = static_cast<std::uint32_t>(i + 1);
-        out[2 * ends + 1] = state;
-        ends += state >> 31;
-      }
-    });
+    const std::size_t ends = listStates(text, foldedClasses, 31, out);
     return expandEnds(out, ends, onMatch, maxMatches);
   }
 
@@ -131,6 +122,14 @@ class KeyAutomaton {
     const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (needles(foldedClasses).count != 0) {  // a literal search: all in the first part
+      ListedEnds listed{};
+      std::uint32_t* out = scratch.data();
+      const std::size_t ends = listStates(text, foldedClasses, kLiveShift, out);
+      listed.pairs.fill(out);
+      listed.counts[0] = ends;
+      return listed;
+    }
     struct Part {
       std::uint32_t begin;
       std::uint32_t length;
@@ -267,6 +266,7 @@ class KeyAutomaton {
   Links linkFailures(const Trie& trie);
   void layOutOutputs(const Trie& trie, Links& links);
   void packOutputs();
+  void chooseLiteralSearch(const std::vector<std::string_view>& patterns);
 
   std::uint32_t valueOf(std::uint32_t state) const {
     const std::uint32_t flags = static_cast<std::uint32_t>(edge_[state] & (kEdgeLive | kEdgeOutput))
@@ -296,6 +296,51 @@ class KeyAutomaton {
     }
     return kNone;
   }
+  const Needles& needles(bool folded) const { return folded ? foldedNeedles_ : plainNeedles_; }
+  // Calls visit(i) for every position of `text` a scan must step through,
+  // in order; restart() where it skipped some, since the scan starts afresh
+  // there.
+  template <class Restart, class Visit>
+  void forEachPosition(std::string_view text, bool folded, Restart&& restart, Visit&& visit) const {
+    const Needles& search = needles(folded);
+    if (search.count == 0) {
+      for (std::size_t i = 0; i < text.size(); ++i) visit(i);
+      return;
+    }
+    VisitAroundNeedles(text, search, longestPattern_, restart, visit);
+  }
+
+  // Lists (end, state value) into `out` for the states a scan of `text`
+  // reaches that have the flag bit `flagShift` set, in a loop without
+  // branches; returns how many.
+  std::size_t listStates(std::string_view text, bool foldedClasses, unsigned flagShift,
+                         std::uint32_t* out) const {
+    std::size_t ends = 0;
+    forEachState(text, foldedClasses, [&](std::size_t i, std::uint32_t state) {
+      out[2 * ends] = static_cast<std::uint32_t>(i + 1);
+      out[2 * ends + 1] = state;
+      ends += (state >> flagShift) & 1;
+    });
+    return ends;
+  }
+
+  // Calls onState(i, value) with the state reached after each byte i a scan
+  // of `text` steps through, in the loop of this automaton's form.
+  template <class OnState>
+  void forEachState(std::string_view text, bool foldedClasses, OnState&& onState) const {
+    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    withStep([&](auto step) {
+      std::uint32_t state = kStart;
+      forEachPosition(
+          text, foldedClasses, [&] { state = kStart; },
+          [&](std::size_t i) {
+            state = step(state, classes[bytes[i]]);
+            onState(i, state);
+          });
+    });
+  }
+
   // One transition of the compact form.
   std::uint32_t compactStep(std::uint32_t value, ByteClass c) const {
     while (value & kSparseFlag) {
@@ -398,6 +443,12 @@ class KeyAutomaton {
   std::vector<std::uint32_t> packedStart_;
   std::vector<std::uint32_t> packedOutputs_;
   std::vector<std::uint32_t> earliestInside_;  // per pattern id
+  // The literal search for few keys: the keys, and what to look for with and
+  // without the byte fold.
+  static constexpr std::size_t kLiteralKeys = Needles::kMostNeedles;
+  std::vector<std::string> literalKeys_;
+  Needles plainNeedles_;
+  Needles foldedNeedles_;
 };
 
 }  // namespace qem

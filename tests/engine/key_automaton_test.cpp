@@ -311,3 +311,82 @@ TEST(KeyAutomaton, DeeplyNestedKeys) {
 
 }  // namespace
 }  // namespace qem
+
+namespace qem {
+namespace {
+
+// One to four keys: the scans step only around the rarest byte of each key,
+// in either case when folded, and find exactly what a plain search finds,
+// in sparse text, in text dense with those bytes, and across the places
+// where the search resumes.
+TEST(KeyAutomaton, FewKeysFoundByTheirRarestBytes) {
+  std::mt19937 random(23);
+  std::array<unsigned char, 256> upper{};
+  for (int b = 0; b < 256; ++b) upper[b] = static_cast<unsigned char>(std::toupper(b));
+  for (int round = 0; round < 300; ++round) {
+    const std::string alphabet = round % 2 == 0 ? "eEtTaA qQzZ\r\n" : "ab";
+    auto byte = [&] { return alphabet[random() % alphabet.size()]; };
+    std::vector<std::string> owned(1 + random() % 4);
+    for (auto& pattern : owned) {
+      pattern.resize(1 + random() % 6);
+      std::generate(pattern.begin(), pattern.end(),
+                    [&] { return static_cast<char>(std::toupper(byte())); });
+    }
+    const std::vector<std::string_view> patterns(owned.begin(), owned.end());
+    KeyAutomaton automaton(patterns);
+    automaton.setByteFold(upper);
+    // Long stretches of a byte in no key, with bursts of the alphabet.
+    std::string text;
+    while (text.size() < 3000 + random() % 3000) {
+      text.append(random() % 400, '.');
+      for (std::size_t n = random() % (round % 5 == 0 ? 2000 : 20); n > 0; --n) text += byte();
+    }
+    std::string folded = text;
+    for (char& c : folded) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+    std::vector<std::pair<std::size_t, std::uint32_t>> expected;  // (end, id)
+    std::set<std::uint32_t> occurring;
+    for (std::uint32_t id = 0; id < patterns.size(); ++id) {
+      for (std::size_t at = folded.find(patterns[id]); at != std::string::npos;
+           at = folded.find(patterns[id], at + 1)) {
+        expected.emplace_back(at + patterns[id].size(), id);
+        occurring.insert(id);
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    KeyAutomaton::Marks marks;
+    marks.prepare(automaton.stateCount());
+    std::set<std::uint32_t> found;
+    automaton.scan(
+        text, marks, [&](std::uint32_t id) { found.insert(id); }, true);
+    ASSERT_EQ(found, occurring) << "round " << round;
+    std::vector<std::pair<std::size_t, std::uint32_t>> listed;
+    std::vector<std::uint32_t> scratch;
+    ASSERT_TRUE(automaton.scanAll(
+        text, [&](std::uint32_t id, std::size_t, std::size_t end) { listed.emplace_back(end, id); },
+        true, ~std::size_t{0}, scratch));
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, expected) << "round " << round;
+    if (text.size() < 0x10000) {
+      std::vector<std::uint32_t> out(expected.size() + KeyAutomaton::kPackedSlack);
+      const std::size_t count = automaton.expandPacked(
+          automaton.listEnds(text, {text.size(), text.size(), text.size()}, true, scratch),
+          out.data(), expected.size());
+      ASSERT_NE(count, std::string_view::npos);
+      std::vector<std::pair<std::size_t, std::uint32_t>> packed;
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t id = out[k] >> 16;
+        ASSERT_FALSE(automaton.shadowed(id));
+        packed.emplace_back((out[k] & 0xFFFF) + patterns[id].size(), id);
+      }
+      std::sort(packed.begin(), packed.end());
+      std::vector<std::pair<std::size_t, std::uint32_t>> unshadowed;
+      for (const auto& match : expected) {
+        if (!automaton.shadowed(match.second)) unshadowed.push_back(match);
+      }
+      ASSERT_EQ(packed, unshadowed) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qem
