@@ -2,6 +2,7 @@
 // Where a failed handler's message goes, and the frame that runs a handler
 // so that no exception leaves it.
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -16,7 +17,21 @@ class ErrorDisplay {
   // an error box titled with the application's title, and waits until the
   // user closes it. Must not throw.
   virtual void showError(std::string_view text) noexcept = 0;
+  // The same for a text that names a file: text[nameStart, nameStart +
+  // nameLength) is the file name as the file system gave or took it. A window
+  // that shows names differently from text in the code page overrides this.
+  virtual void showErrorNamingFile(std::string_view text, std::size_t nameStart,
+                                   std::size_t nameLength) noexcept {
+    (void)nameStart;
+    (void)nameLength;
+    showError(text);
+  }
 };
+
+// Where a message built by CannotOpenFileMessage or CannotCreateFileMessage
+// holds its file name: the name runs from the returned offset to the end of
+// the message. npos for any other message.
+std::size_t FileNameOffsetIn(std::string_view message);
 
 // The text an error box shows for the message of an out-of-memory failure.
 inline constexpr std::string_view kOutOfMemoryMessage = kOutOfMemory;

@@ -11,6 +11,7 @@
 #include "ui/app_title.h"
 #include "ui/qt/entry_dialog_window.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/program_arguments.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ QIcon MainIcon() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // 1. The application object: its title from the program file's name, its icon.
-  QApplication application(argc, argv);
+  // 1. The application object: its title from the program file's name, its
+  //    icon. The first argument is the file to load and never reaches Qt.
+  qem::qt::ProgramArguments arguments = qem::qt::SplitProgramArguments(argc, argv);
+  QApplication application(arguments.qtArgc, arguments.qtArgv.data());
   const std::unique_ptr<qem::CodePage> codePage = qem::UserCodePage();
   const std::string programFileName = qem::ProgramFileName();
   const QString title =
@@ -37,10 +40,9 @@ int main(int argc, char* argv[]) {
   // A signal or the session's end closes the window, as the user would.
   qem::qt::QuitRequests quitRequests;
 
-  // 2. Form1, the main window; creating it runs FormCreate. Qt has taken its
-  //    own options out of argv, so argv[1] is the first argument proper.
-  qem::qt::MainWindow form1({*codePage, title, qem::DefaultDictionaryFileName(),
-                             argc > 1 ? std::string(argv[1]) : std::string()});
+  // 2. Form1, the main window; creating it runs FormCreate.
+  qem::qt::MainWindow form1(
+      {*codePage, title, qem::DefaultDictionaryFileName(), arguments.firstArgument});
 
   // 3. Form2, the entry dialog, hidden until Edit Dictionary shows it.
   qem::qt::EntryDialogWindow form2(*codePage, &form1);

@@ -192,9 +192,24 @@ wait_gone "$pid"
 wait "$pid" || fail "the program ended with $?"
 echo "40-gui: missing start file: ok"
 
-# 3. Double-click and End where the glyphs are drawn, at three resolutions.
+# 3. A first argument that looks like one of Qt's own options names the file.
+printf 'ab' >"$work/-reverse"
+"$work/app/qem2txt" -reverse >"$work/run3.log" 2>&1 &
+pid=$!
+pids+=($pid)
+main=$(wait_window "QEM to TXT")
+save_result_as "$main" dashed
+[ "$(od -An -c "$work/dashed.txt" | tr -s ' ')" = "$(printf 'Q\r\n' | od -An -c | tr -s ' ')" ] ||
+  fail "started with -reverse, the result pane held $(od -c "$work/dashed.txt")"
+xdotool windowactivate --sync "$main"
+xdotool key --clearmodifiers alt+F4
+wait_gone "$pid"
+wait "$pid" || fail "the program ended with $?"
+echo "40-gui: a first argument that looks like an option: ok"
+
+# 4. Double-click and End where the glyphs are drawn, at three resolutions.
 for dpi in 96 100 192; do
   check_pane_drawing "$dpi"
   echo "40-gui: double-click on a drawn word and End at $dpi dpi: ok"
 done
-echo "40-gui: 6 passed, 0 failed"
+echo "40-gui: 7 passed, 0 failed"

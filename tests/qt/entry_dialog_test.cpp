@@ -47,7 +47,26 @@ TEST(EntryDialog, PlacesSizesCaptionsAndTabOrder) {
 }
 
 // How the user ends the dialog.
-enum class Ending { OkButton, CancelButton, CloseBox, EnterInEdit2, EscapeThenCancel };
+enum class Ending {
+  OkButton,
+  CancelButton,
+  CloseBox,
+  EnterInEdit1,
+  EnterInEdit2,
+  EscapeThenCancel,
+  EnterOnCancel,  // Tab to the focused button, then the key
+  SpaceOnCancel,
+  EnterOnOk,
+  SpaceOnOk,
+};
+
+// Puts the focus on `widget` as the user would, by Tab from the current focus.
+void TabTo(QWidget* widget) {
+  for (int i = 0; i < 6 && QApplication::focusWidget() != widget; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), widget);
+}
 
 struct DialogCase {
   const char* name;
@@ -65,6 +84,42 @@ TEST(EntryDialog, EditDictionaryDrivenForReal) {
       {"edit mode, Enter", "abc", "w", Ending::EnterInEdit2, true, "y", {"ABC - x", "abc - w"}},
       {"edit mode, Cancel", "abc", "z", Ending::CancelButton, true, "y", {"ABC - x", "abc - y"}},
       {"edit mode, close box", "abc", "z", Ending::CloseBox, true, "y", {"ABC - x", "abc - y"}},
+      {"edit mode, Enter on Cancel",
+       "abc",
+       "z",
+       Ending::EnterOnCancel,
+       true,
+       "y",
+       {"ABC - x", "abc - y"}},
+      {"edit mode, Space on Cancel",
+       "abc",
+       "z",
+       Ending::SpaceOnCancel,
+       true,
+       "y",
+       {"ABC - x", "abc - y"}},
+      {"edit mode, Enter on Ok", "abc", "v", Ending::EnterOnOk, true, "y", {"ABC - x", "abc - v"}},
+      {"add mode, Space on Ok",
+       "new",
+       "n",
+       Ending::SpaceOnOk,
+       false,
+       "",
+       {"ABC - x", "abc - y", "new - n"}},
+      {"add mode, Enter in Edit1",
+       "new",
+       "n",
+       Ending::EnterInEdit1,
+       false,
+       "",
+       {"ABC - x", "abc - y", "new - n"}},
+      {"add mode, Enter on Cancel",
+       "new",
+       "n",
+       Ending::EnterOnCancel,
+       false,
+       "",
+       {"ABC - x", "abc - y"}},
       {"add mode, Ok", "new", "n", Ending::OkButton, false, "", {"ABC - x", "abc - y", "new - n"}},
       {"add mode, equal without case",
        "Abc",
@@ -110,9 +165,24 @@ TEST(EntryDialog, EditDictionaryDrivenForReal) {
         case Ending::CloseBox:
           modal->close();
           break;
+        case Ending::EnterInEdit1:
+          TabTo(edit1);
+          QTest::keyClick(edit1, Qt::Key_Return);
+          break;
         case Ending::EnterInEdit2:
           QTest::keyClick(edit2, Qt::Key_Return);
           break;
+        case Ending::EnterOnCancel:
+        case Ending::SpaceOnCancel:
+        case Ending::EnterOnOk:
+        case Ending::SpaceOnOk: {
+          const bool onOk = c.ending == Ending::EnterOnOk || c.ending == Ending::SpaceOnOk;
+          const bool space = c.ending == Ending::SpaceOnCancel || c.ending == Ending::SpaceOnOk;
+          auto* button = Child<QPushButton>(*modal, onOk ? "Button1" : "Button2");
+          TabTo(button);
+          QTest::keyClick(button, space ? Qt::Key_Space : Qt::Key_Return);
+          break;
+        }
         case Ending::EscapeThenCancel:
           QTest::keyClick(edit1, Qt::Key_Escape);
           stillOpenAfterEscape = modal->isVisible();
@@ -131,6 +201,53 @@ TEST(EntryDialog, EditDictionaryDrivenForReal) {
     }
     EXPECT_FALSE(program.windows.form2->isVisible());
   }
+}
+
+// In edit mode the key field is read-only and looks it, and the focus is on
+// the replacement field; in add mode the key field is white and focused.
+TEST(EntryDialog, TheReadOnlyKeyFieldLooksItAndTheFocusIsOnTheNextField) {
+  RunningProgram program("abc - y\r\n");
+  MainWindow& form1 = program.form1();
+  form1.memo1().setText("abc new");
+  auto* memo1 = Child<PaneEditor>(form1, "Memo1");
+  struct Seen {
+    bool shown = false;
+    bool readOnly = false;
+    QColor base, window, editable;
+    QString focus;
+    bool selected = true;
+  };
+  auto open = [&](int from, int to) {
+    Seen seen;
+    memo1->setSelection(0, from, 0, to);
+    WhenModal([&](QWidget* modal) {
+      auto* edit1 = Child<QLineEdit>(*modal, "Edit1");
+      seen.shown = true;
+      seen.readOnly = edit1->isReadOnly();
+      seen.base = edit1->palette().color(QPalette::Active, QPalette::Base);
+      seen.window = modal->palette().color(QPalette::Active, QPalette::Window);
+      seen.editable =
+          Child<QLineEdit>(*modal, "Edit2")->palette().color(QPalette::Active, QPalette::Base);
+      seen.focus = modal->focusWidget() ? modal->focusWidget()->objectName() : QString();
+      seen.selected = edit1->hasSelectedText();
+      Child<QPushButton>(*modal, "Button2")->click();
+    });
+    Child<QPushButton>(form1, "Button3")->click();
+    return seen;
+  };
+  const Seen edit = open(0, 3);  // "abc": edit mode
+  ASSERT_TRUE(edit.shown);
+  EXPECT_TRUE(edit.readOnly);
+  EXPECT_EQ(edit.base, edit.window);
+  EXPECT_NE(edit.base, edit.editable);
+  EXPECT_EQ(edit.focus, "Edit2");
+  EXPECT_FALSE(edit.selected);
+
+  const Seen add = open(4, 7);  // "new": add mode
+  ASSERT_TRUE(add.shown);
+  EXPECT_FALSE(add.readOnly);
+  EXPECT_EQ(add.base, add.editable);
+  EXPECT_EQ(add.focus, "Edit1");
 }
 
 // The dialog shows a selection across lines as it is, but Ok refuses the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +51,33 @@ TEST(ErrorBox, AMissingStartFileIsShownBeforeTheWindowOpens) {
   EXPECT_EQ(windows.form1->memo1().text(), "");
   EXPECT_EQ(windows.form1->memo2().text(), "");
   EXPECT_EQ(*windows.form1->form().DicList, LineList{"a - b"});
+}
+
+// A file name is shown as the file system names it, whatever the code page
+// of the text around it.
+TEST(ErrorBox, AFileNameIsShownAsTheFileSystemNamesIt) {
+  struct NameCase {
+    const char* codePage;
+    const char* fileName;  // bytes, as the file system has them
+  };
+  const NameCase cases[] = {
+      {"1252", "caf\xC3\xA9.qem"},
+      {"1251", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.qem"},
+      {"932", "\xE6\x97\xA5\xE6\x9C\xAC.qem"},
+      {"utf-8", "caf\xC3\xA9.qem"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    TempFolder folder;
+    WriteFile(folder.dicPath(), "");
+    ShownBox shown;
+    int count = 0;
+    RecordErrorBox(shown, count);
+    Windows windows(folder, c.fileName, c.codePage);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(shown.text, QStringLiteral("Cannot open file ") + QFile::decodeName(c.fileName) +
+                              QStringLiteral("."));
+  }
 }
 
 TEST(ErrorBox, AFailedHandlerIsShownAndTheProgramGoesOn) {

@@ -162,6 +162,26 @@ TEST(MainWindow, ShortcutsWorkWithTheFocusInEitherPane) {
   }
 }
 
+// A focused push button does what it shows when Enter or Space is pressed.
+TEST(MainWindow, EnterAndSpaceOnAFocusedButtonPressIt) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(key);
+    RunningProgram program("a - b\r\n");
+    MainWindow& form1 = program.form1();
+    form1.memo1().setText("a");
+    auto* reconvert = Child<QPushButton>(form1, "Button4");
+    reconvert->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(reconvert, key);
+    EXPECT_EQ(form1.memo2().text(), "b\r\n");
+
+    WriteFile(program.folder.dicPath(), "x - y\r\n");
+    auto* reload = Child<QPushButton>(form1, "Button5");
+    reload->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(reload, key);
+    EXPECT_EQ(*form1.form().DicList, LineList{"x - y"});
+  }
+}
+
 TEST(MainWindow, PanesKeepThePlainTextBoxKeys) {
   RunningProgram program("");
   MainWindow& form1 = program.form1();

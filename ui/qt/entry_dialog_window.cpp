@@ -52,11 +52,12 @@ EntryDialogWindow::EntryDialogWindow(const CodePage& codePage, QWidget* parent)
   PlaceAsDesigned(*button1_, Find(kDesign, "Button1"));
   PlaceAsDesigned(*button2_, Find(kDesign, "Button2"));
 
-  // Enter in either field presses the default button; no other button is
-  // pressed by Enter, none by Escape.
+  // Enter in either field presses the default button (Ok); Enter on a
+  // focused button presses that button, which is the default while it has
+  // the focus. No button answers Escape.
   for (QPushButton* button : {button1_, button2_}) {
+    button->setAutoDefault(true);
     button->setDefault(Find(kDesign, button->objectName().toStdString()).isDefault);
-    button->setAutoDefault(false);
   }
   connect(button1_, &QPushButton::clicked, this, &QDialog::accept);
   connect(button2_, &QPushButton::clicked, this, &QDialog::reject);
@@ -65,7 +66,10 @@ EntryDialogWindow::EntryDialogWindow(const CodePage& codePage, QWidget* parent)
 }
 
 ModalResult EntryDialogWindow::showModal() {
-  edit1Widget_->setFocus();
+  // The first field in tab order that takes input: a read-only key field
+  // leaves the focus to the replacement field.
+  button1_->setDefault(true);
+  (edit1Widget_->isReadOnly() ? edit2Widget_ : edit1Widget_)->setFocus(Qt::TabFocusReason);
   return exec() == QDialog::Accepted ? ModalResult::Ok : ModalResult::Cancel;
 }
 

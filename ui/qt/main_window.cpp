@@ -33,7 +33,9 @@ QPushButton* MakeButton(QWidget* parent, std::string_view name) {
   const design::Component& design = Find(kDesign, name);
   auto* button = new QPushButton(DesignText(design::CaptionOf(kDesign, design)), parent);
   PlaceAsDesigned(*button, design);
-  button->setAutoDefault(false);
+  // Enter on a focused button presses it, as Space does; outside a dialog an
+  // auto-default button is never made the default, so nothing else changes.
+  button->setAutoDefault(true);
   return button;
 }
 

@@ -17,8 +17,13 @@ class MessageBoxErrorDisplay : public ErrorDisplay {
       : codePage_(codePage), title_(std::move(title)) {}
 
   void showError(std::string_view text) noexcept override;
+  // The file name decoded as Qt decodes file names, the rest in the code page.
+  void showErrorNamingFile(std::string_view text, std::size_t nameStart,
+                           std::size_t nameLength) noexcept override;
 
  private:
+  void show(const QString& text) noexcept;
+
   const CodePage& codePage_;
   QString title_;
 };

@@ -17,4 +17,15 @@ void QtLineEdit::setText(std::string_view bytes) {
   edit_.setCursorPosition(0);
 }
 
+void QtLineEdit::setReadOnly(bool readOnly) {
+  edit_.setReadOnly(readOnly);
+  QPalette palette = edit_.palette();
+  const QPalette standard = edit_.parentWidget() ? edit_.parentWidget()->palette() : QPalette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base,
+                     standard.color(group, readOnly ? QPalette::Window : QPalette::Base));
+  }
+  edit_.setPalette(palette);
+}
+
 }  // namespace qem::qt

@@ -17,7 +17,9 @@ class QtLineEdit : public LineEdit {
   std::string text() const override;
   void setText(std::string_view bytes) override;
   bool readOnly() const override { return edit_.isReadOnly(); }
-  void setReadOnly(bool readOnly) override { edit_.setReadOnly(readOnly); }
+  // Read-only, it looks it: the window's face colour behind the text, as a
+  // read-only edit is drawn on the platform this program was made for.
+  void setReadOnly(bool readOnly) override;
 
  private:
   QLineEdit& edit_;
