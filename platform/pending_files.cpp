@@ -4,6 +4,8 @@
 #include <cstring>
 
 #ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -44,6 +46,22 @@ PendingFile::PendingFile(std::string_view path) noexcept : slot_(-1) {
 PendingFile::~PendingFile() {
   if (slot_ >= 0) slots[slot_].state.store(kFree);
 }
+
+#ifndef _WIN32
+SignalsHeld::SignalsHeld() noexcept {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+#else
+SignalsHeld::SignalsHeld() noexcept {}
+SignalsHeld::~SignalsHeld() {}
+#endif
 
 void RemovePendingFiles() noexcept {
 #ifndef _WIN32

@@ -6,6 +6,10 @@
 
 #include <string_view>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace qem {
 
 // Registers `path` for the lifetime of the object. Paths longer than the
@@ -19,6 +23,22 @@ class PendingFile {
 
  private:
   int slot_;  // -1: not registered
+};
+
+// While it lives, the signals that end a program (SIGINT, SIGTERM, SIGHUP)
+// wait in this thread: a file created and registered under it is never left
+// behind by a signal that came in between. Nothing on Windows.
+class SignalsHeld {
+ public:
+  SignalsHeld() noexcept;
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t previous_;  // the thread's signal mask before
+#endif
 };
 
 // Removes every registered file. Async-signal-safe: it only reads the

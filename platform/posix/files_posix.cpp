@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -177,12 +178,15 @@ void ReplaceAtomically(const std::string& fileName, const std::string& target,
     ThrowCannotCreateFile(fileName);
   }
   std::string tempName;
+  // A signal that ends the program from the registration on removes the
+  // temporary file; until then it waits.
+  std::optional<SignalsHeld> held(std::in_place);
   // A new file gets 0666 less the umask, as any created file; a replacement
   // starts private and then takes the old file's mode.
   FileDescriptor temp(CreateTemporaryBeside(target, old != nullptr ? 0600 : 0666, tempName));
   if (temp.get() < 0) ThrowCannotCreateFile(fileName);
-  // A signal that ends the program from here on removes the temporary file.
   const PendingFile pending(tempName);
+  held.reset();
   auto fail = [&](std::string message) {
     std::string reason = SystemReason();
     ::unlink(tempName.c_str());
