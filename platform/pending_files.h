@@ -42,7 +42,7 @@ class SignalsHeld {
 };
 
 // Removes every registered file. Async-signal-safe: it only reads the
-// registry and unlinks.
+// registry and unlinks. Nothing on Windows, which removes no open file.
 void RemovePendingFiles() noexcept;
 
 }  // namespace qem

@@ -69,11 +69,12 @@ std::string WithReason(std::string line, const std::string& reason) {
 
 std::string DictionaryFailure(const std::exception& failure, const std::string& dictionary) {
   const Step step = StepOf(failure);
-  std::string line = std::string(Verb(step)) + "dictionary " + dictionary;
-  if (step == Step::Convert && dynamic_cast<const std::bad_alloc*>(&failure) == nullptr) {
-    line = "cannot load dictionary " + dictionary + ": " + OwnWords(failure);
+  if (step != Step::Convert) {
+    return WithReason(std::string(Verb(step)) + "dictionary " + dictionary, ReasonOf(failure));
   }
-  return WithReason(line, ReasonOf(failure));
+  const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+  return "cannot load dictionary " + dictionary + ": " +
+         (outOfMemory ? ReasonOf(failure) : OwnWords(failure));
 }
 
 std::string ConversionFailure(const std::exception& failure, const std::string& input,

@@ -128,6 +128,8 @@ TEST_F(CliTest, OptionsTakeTheirValuesInEachUsualSpelling) {
       {"-d" + dictionary, "-oout.txt", "a.qem"},
       {"--dictionary=" + dictionary, "--output=out.txt", "a.qem"},
       {"--dictionary", dictionary, "-kj2", "--output", "out.txt", "--", "a.qem"},
+      {"--progress", "--no-progress", "--line-break=crlf", "-d", dictionary, "-o", "out.txt",
+       "a.qem"},
   };
   for (const std::vector<std::string>& args : spellings) {
     fs::remove(PathOf("out.txt"));
