@@ -3,12 +3,21 @@
 # build-bench/, makes the workloads, converts each with qem2txt-cli (one
 # thread and all cores), the reference engine, perl and GNU sed (the same
 # dictionary as literal, case-insensitive, global replacements in dictionary
-# order, under LC_ALL=C), checks that every output is identical and prints a
-# table of median times, MB/s, peak memory and the ratios to the peers,
-# then the goals.
+# order; under LC_ALL=C for Latin text, in a UTF-8 locale with `perl -CSD`
+# and `use utf8` for other scripts, on the text converted to UTF-8), and
+# the limit (qem-bench-copy: reading the input, copying it into a result of
+# the output's size and writing that), checks that every output is
+# identical and prints a table of median times, MB/s, peak memory and the
+# ratios to the peers and to the limit, then the goals.
 #
-#   bench/run.sh            the full set (about a quarter of an hour)
-#   bench/run.sh --quick    1 and 10 MB only, fewer runs
+# Two parts: the matrix of Latin documents (1, 10, 50 MB; 10 to 10,000
+# entries; the occur, sparse and cascade mixes) and the shapes at 10 MB:
+# Cyrillic in UTF-8 and, the same characters, in windows-1251; full-width
+# letters in 932 (double-byte keys); a 56-entry transliteration table; tiny
+# dictionaries (one key that never occurs, three keys); heavy cascades.
+#
+#   bench/run.sh            the full set (about half an hour)
+#   bench/run.sh --quick    1 and 10 MB only, fewer runs (a few minutes)
 #   bench/run.sh --micro    also the Google Benchmark micro benchmarks
 #   bench/run.sh --report   the table of the last run again, measuring nothing
 # The measurements are kept in build-bench/bench-results.txt.
@@ -36,10 +45,11 @@ qem_install_packages test
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target qem2txt-cli qem-bench-workload qem-bench-reference bench_engine >/dev/null
+  --target qem2txt-cli qem-bench-workload qem-bench-reference qem-bench-copy bench_engine >/dev/null
 cli=$build/bin/qem2txt-cli
 workload=$build/bench/engine/qem-bench-workload
 reference=$build/bench/engine/qem-bench-reference
+copy=$build/bench/engine/qem-bench-copy
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qem-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -61,6 +71,10 @@ perl_script() {
     my ($k, $r) = (substr($_, 0, $i), substr($_, $i + 3));
     $k =~ s/([\\\/])/\\$1/g; $r =~ s/([\\\/\$\@])/\\$1/g;
     print "s/\\Q$k\\E/$r/gi;\n";' "$1"
+}
+perl_script_utf8() {
+  echo "use utf8;"
+  perl_script "$1"
 }
 sed_script() {
   perl -ne 's/\r?\n\z//; my $i = index($_, " - "); next if $i <= 0;
@@ -97,6 +111,62 @@ same_output() {
   fi
 }
 
+# record TAG TOOL...: a result line per tool, with the sizes of the row.
+record() {
+  local tag=$1 tool input output dict; shift
+  input=$(stat -c %s "$row_text") output=$(stat -c %s "$work/qem.out") dict=$(stat -c %s "$row_dic")
+  for tool in "$@"; do
+    echo "$tag $tool ${seconds[$tag/$tool]} ${memory[$tag/$tool]} $input $output $dict" >>"$results"
+  done
+}
+
+# The limit of a row: the same bytes read, copied and written.
+measure_limit() {
+  measure "$1/limit" $runs "$work/limit.out" "$copy" "$row_text" "$(stat -c %s "$work/qem.out")"
+}
+
+# shape TAG CODEPAGE ICONV-NAME TEXT DICTIONARY PEERS: one row of the shapes.
+# PEERS is "bytes" (the peers on the bytes, under LC_ALL=C), "utf8" (the
+# text is UTF-8 already; the peers in C.UTF-8) or "iconv" (the peers on the
+# text converted to UTF-8, their output converted back).
+shape() {
+  local tag=$1 cp=$2 iconv_name=$3 peers=$6
+  row_text=$4 row_dic=$5
+  measure "$tag/qem-j1" $runs "$work/qem.out" "$cli" -c "$cp" -j 1 -d "$row_dic" "$row_text"
+  measure "$tag/qem-j$cores" $runs "$work/qem-all.out" "$cli" -c "$cp" -j "$cores" -d "$row_dic" "$row_text"
+  same_output "$work/qem.out" "$work/qem-all.out" "$tag -j $cores"
+  measure_limit "$tag"
+  local tools=("qem-j1" "qem-j$cores" limit)
+  if [ "$peers" = bytes ]; then
+    perl_script "$row_dic" >"$work/script.pl"
+    sed_script "$row_dic" >"$work/script.sed"
+    measure "$tag/perl" $peer_runs "$work/perl.out" perl -p "$work/script.pl" "$row_text"
+    measure "$tag/sed" $peer_runs "$work/sed.out" sed -f "$work/script.sed" "$row_text"
+    tools+=(perl sed)
+  elif [ "$peers" = utf8 ] || [ "$peers" = iconv ]; then
+    local text8=$row_text dic8=$row_dic
+    if [ "$peers" = iconv ]; then
+      text8=$work/text8 dic8=$work/dic8
+      iconv -f "$iconv_name" -t UTF-8 "$row_text" >"$text8"
+      iconv -f "$iconv_name" -t UTF-8 "$row_dic" >"$dic8"
+    fi
+    perl_script_utf8 "$dic8" >"$work/script.pl"
+    sed_script "$dic8" >"$work/script.sed"
+    LC_ALL=C.UTF-8 measure "$tag/perl" $peer_runs "$work/perl.out" perl -CSD -p "$work/script.pl" "$text8"
+    LC_ALL=C.UTF-8 measure "$tag/sed" $peer_runs "$work/sed.out" sed -f "$work/script.sed" "$text8"
+    if [ "$peers" = iconv ]; then
+      iconv -f UTF-8 -t "$iconv_name" "$work/perl.out" >"$work/perl.back" && mv "$work/perl.back" "$work/perl.out"
+      iconv -f UTF-8 -t "$iconv_name" "$work/sed.out" >"$work/sed.back" && mv "$work/sed.back" "$work/sed.out"
+    fi
+    tools+=(perl sed)
+  fi
+  if [ "$peers" != none ]; then
+    same_output "$work/qem.out" "$work/perl.out" "$tag perl"
+    same_output "$work/qem.out" "$work/sed.out" "$tag sed"
+  fi
+  record "$tag" "${tools[@]}"
+}
+
 # Peers run where the straightforward algorithm stays within a few minutes.
 peers_for() {
   local size=$1 entries=$2 mix=$3
@@ -114,10 +184,15 @@ for size in "${sizes[@]}"; do
       tag=${size}MB-${entries}-$mix
       text=$work/$size.qem dic=$work/$tag.dic
       "$workload" $((size * 1000000)) "$entries" "$mix" 1 "$text" "$dic"
+      row_text=$text row_dic=$dic
       measure "$tag/qem-j1" $runs "$work/qem.out" "$cli" -c 1252 -j 1 -d "$dic" "$text"
       measure "$tag/qem-j$cores" $runs "$work/qem-all.out" "$cli" -c 1252 -j "$cores" -d "$dic" "$text"
       same_output "$work/qem.out" "$work/qem-all.out" "$tag -j $cores"
       tools=("qem-j1" "qem-j$cores")
+      if [ "$entries" -eq 1000 ] && [ "$mix" = occur ]; then
+        measure_limit "$tag"
+        tools+=(limit)
+      fi
       if peers_for "$size" "$entries" "$mix"; then
         perl_script "$dic" >"$work/script.pl"
         sed_script "$dic" >"$work/script.sed"
@@ -136,15 +211,35 @@ for size in "${sizes[@]}"; do
       if [ "$mix" = sparse ] && [ -f "$fewer" ]; then
         same_output "$work/qem.out" "$fewer" "$tag against $((entries / 10)) entries"
       fi
-      input=$(stat -c %s "$text") output=$(stat -c %s "$work/qem.out") dict=$(stat -c %s "$dic")
-      for tool in "${tools[@]}"; do
-        echo "$tag $tool ${seconds[$tag/$tool]} ${memory[$tag/$tool]} $input $output $dict" \
-          >>"$results"
-      done
+      record "$tag" "${tools[@]}"
     done
   done
   rm -f "$work"/*.out
 done
+
+# The shapes, at 10 MB. The Cyrillic text in windows-1251 is the UTF-8 one
+# converted: the same characters, the same work.
+mb=10000000
+"$workload" $mb 1000 occur 1 "$work/cyr8.txt" "$work/cyr8-1000.dic" cyrillic-utf8
+shape 10MB-1000-utf8-cyrillic utf-8 UTF-8 "$work/cyr8.txt" "$work/cyr8-1000.dic" utf8
+iconv -f UTF-8 -t CP1251 "$work/cyr8.txt" >"$work/cyr1.txt"
+iconv -f UTF-8 -t CP1251 "$work/cyr8-1000.dic" >"$work/cyr1-1000.dic"
+shape 10MB-1000-1251-samecyr 1251 CP1251 "$work/cyr1.txt" "$work/cyr1-1000.dic" iconv
+"$workload" $mb 100 occur 1 "$work/cyr8.txt" "$work/cyr8-100.dic" cyrillic-utf8
+shape 10MB-100-utf8-cyrillic utf-8 UTF-8 "$work/cyr8.txt" "$work/cyr8-100.dic" utf8
+iconv -f UTF-8 -t CP1251 "$work/cyr8-100.dic" >"$work/cyr1-100.dic"
+shape 10MB-100-1251-samecyr 1251 CP1251 "$work/cyr1.txt" "$work/cyr1-100.dic" iconv
+"$workload" $mb 1000 occur 1 "$work/fw.txt" "$work/fw.dic" fullwidth-932
+shape 10MB-1000-932-fullwidth 932 CP932 "$work/fw.txt" "$work/fw.dic" iconv
+"$workload" $mb 56 translit 1 "$work/latin.txt" "$work/translit.dic"
+shape 10MB-56-translit 1251 CP1251 "$work/latin.txt" "$work/translit.dic" bytes
+"$workload" $mb 1 never 1 "$work/latin.txt" "$work/never.dic"
+shape 10MB-1-never 1252 CP1252 "$work/latin.txt" "$work/never.dic" bytes
+"$workload" $mb 3 occur 1 "$work/latin.txt" "$work/three.dic"
+shape 10MB-3-tiny 1252 CP1252 "$work/latin.txt" "$work/three.dic" bytes
+"$workload" $mb 1000 cascade 1 "$work/latin.txt" "$work/cascade.dic"
+shape 10MB-1000-heavycascade 1252 CP1252 "$work/latin.txt" "$work/cascade.dic" bytes
+rm -f "$work"/*.out "$work"/*.txt
 }
 
 [ $report_only -eq 1 ] || measure_all
@@ -158,41 +253,80 @@ done <"$results"
 
 echo
 echo "Conversion benchmark on$heading"
-printf '%-8s %7s %-8s %-10s %9s %9s %9s %6s %9s %9s\n' \
-  size entries mix tool seconds MB/s "peak MB" "mem x" "vs perl" "vs sed"
+printf '%-5s %6s %-16s %-9s %8s %8s %8s %6s %8s %8s %8s\n' \
+  size entries mix tool seconds MB/s "peak MB" "mem x" "vs perl" "vs sed" "x limit"
 for row in "${rows[@]}"; do
   read -r tag tool secs kb input output dict <<<"$row"
   IFS=- read -r size entries mix <<<"$tag"
-  perl_s=${seconds[$tag/perl]:-} sed_s=${seconds[$tag/sed]:-}
+  perl_s=${seconds[$tag/perl]:-} sed_s=${seconds[$tag/sed]:-} limit_s=${seconds[$tag/limit]:-}
   awk -v size="$size" -v entries="$entries" -v mix="$mix" -v tool="$tool" -v s="$secs" \
-      -v kb="$kb" -v inb="$input" -v outb="$output" -v dict="$dict" -v p="$perl_s" -v q="$sed_s" '
+      -v kb="$kb" -v inb="$input" -v outb="$output" -v dict="$dict" -v p="$perl_s" -v q="$sed_s" \
+      -v l="$limit_s" '
     function ratio(peer) { return peer == "" ? "-" : sprintf("%.1fx", peer / s) }
     BEGIN {
-      printf "%-8s %7s %-8s %-10s %9.3f %9.1f %9.1f %6.2f %9s %9s\n", size, entries, mix, tool, s,
-        inb / 1e6 / s, kb / 1024, kb * 1024 / (inb + outb + dict), ratio(p), ratio(q)
+      lim = (l == "" || tool == "limit") ? "-" : sprintf("%.1fx", s / l)
+      printf "%-5s %6s %-16s %-9s %8.3f %8.1f %8.1f %6.2f %8s %8s %8s\n", size, entries, mix, tool, s,
+        inb / 1e6 / s, kb / 1024, kb * 1024 / (inb + outb + dict), ratio(p), ratio(q), lim
     }'
 done
 
 # The goals.
-goal() { printf '%-62s %s\n' "$1" "$2"; }
+goal() { printf '%-74s %s\n' "$1" "$2"; }
+met() { awk -v a="$1" -v b="$2" 'BEGIN {print (a + 0 >= b + 0 ? "met" : "NOT met")}'; }
+faster_peer() {
+  awk -v p="${seconds[$1/perl]}" -v q="${seconds[$1/sed]}" 'BEGIN {print (p < q ? p : q)}'
+}
+# peer_goal TAG TEXT TIMES: the row's one-thread time against the faster peer.
+peer_goal() {
+  [ -n "${seconds[$1/perl]:-}" ] && [ -n "${seconds[$1/qem-j1]:-}" ] || return 0
+  local times
+  times=$(awk -v b="$(faster_peer "$1")" -v s="${seconds[$1/qem-j1]}" 'BEGIN {printf "%.1f", b / s}')
+  goal "$2: ${times}x the faster peer (goal ${3}x)" "$(met "$times" "$3")"
+}
 echo
-tag=10MB-1000-occur
-if [ -n "${seconds[$tag/perl]:-}" ]; then
-  best=$(awk -v p="${seconds[$tag/perl]}" -v q="${seconds[$tag/sed]}" 'BEGIN {print (p < q ? p : q)}')
-  speedup=$(awk -v b="$best" -v s="${seconds[$tag/qem-j1]}" 'BEGIN {printf "%.0f", b / s}')
-  goal "10 MB, 1,000 entries, one thread: ${speedup}x the faster peer (goal 100x)" \
-    "$([ "$speedup" -ge 100 ] && echo met || echo NOT met)"
-  extra=$(awk -v a="${seconds[10MB-10000-sparse/qem-j1]}" -v b="${seconds[$tag/qem-j1]}" \
+peer_goal 10MB-1000-occur "10 MB, 1,000 entries, one thread" 100
+peer_goal 10MB-1000-utf8-cyrillic "UTF-8, Cyrillic keys, 10 MB, 1,000 entries" 100
+peer_goal 10MB-1000-932-fullwidth "932, double-byte keys, 10 MB, 1,000 entries" 100
+peer_goal 10MB-1000-heavycascade "heavy cascades, 10 MB, 1,000 entries" 100
+peer_goal 10MB-1-never "one key that never occurs" 1
+peer_goal 10MB-3-tiny "three keys" 1
+for pair in 10MB-1000-utf8-cyrillic:10MB-1000-1251-samecyr 10MB-100-utf8-cyrillic:10MB-100-1251-samecyr; do
+  a=${seconds[${pair%%:*}/qem-j1]:-} b=${seconds[${pair##*:}/qem-j1]:-}
+  [ -n "$a" ] && [ -n "$b" ] || continue
+  times=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", a / b}')
+  goal "${pair%%:*}: UTF-8 ${times}x the same characters in 1251 (goal 1.5x)" \
+    "$(awk -v x="$times" 'BEGIN {print (x <= 1.5 ? "met" : "NOT met")}')"
+done
+if [ -n "${seconds[10MB-10000-sparse/qem-j1]:-}" ]; then
+  extra=$(awk -v a="${seconds[10MB-10000-sparse/qem-j1]}" -v b="${seconds[10MB-1000-occur/qem-j1]}" \
     'BEGIN {printf "%.0f", (a / b - 1) * 100}')
   goal "9,000 never-occurring entries more: +${extra}% time (goal under 50%)" \
     "$([ "$extra" -lt 50 ] && echo met || echo NOT met)"
-  for row in "${rows[@]}"; do
-    read -r rtag tool secs kb input output dict <<<"$row"
-    [ "$rtag" = "$tag" ] && [ "$tool" = qem-j1 ] || continue
-    times=$(awk -v kb="$kb" -v t="$((input + output + dict))" 'BEGIN {printf "%.2f", kb * 1024 / t}')
-    goal "peak memory ${times}x input+output+dictionary (goal under 3x)" \
-      "$(awk -v x="$times" 'BEGIN {print (x < 3 ? "met" : "NOT met")}')"
-  done
+fi
+# Every row with a limit and without cascades: within 3x of it; every
+# one-thread row: memory under 3x input + output + dictionary (rows of 1 MB
+# are left out: the process's fixed memory outweighs their text).
+worst_limit="" worst_memory=""
+for row in "${rows[@]}"; do
+  read -r rtag tool secs kb input output dict <<<"$row"
+  [ "$tool" = qem-j1 ] || continue
+  if [ -n "${seconds[$rtag/limit]:-}" ] && [[ "$rtag" != *cascade* ]]; then
+    worst_limit=$(awk -v w="$worst_limit" -v t="$rtag" -v s="$secs" -v l="${seconds[$rtag/limit]}" \
+      'BEGIN {x = s / l; split(w, a, " "); print (w == "" || x > a[1]) ? sprintf("%.1f %s", x, t) : w}')
+  fi
+  [[ "$rtag" == 1MB-* ]] && continue
+  worst_memory=$(awk -v w="$worst_memory" -v t="$rtag" -v kb="$kb" -v total="$((input + output + dict))" \
+    'BEGIN {x = kb * 1024 / total; split(w, a, " "); print (w == "" || x > a[1]) ? sprintf("%.2f %s", x, t) : w}')
+done
+if [ -n "$worst_limit" ]; then
+  read -r x t <<<"$worst_limit"
+  goal "without cascades, one thread: at most ${x}x the limit ($t; goal 3x)" \
+    "$(awk -v x="$x" 'BEGIN {print (x <= 3 ? "met" : "NOT met")}')"
+fi
+if [ -n "$worst_memory" ]; then
+  read -r x t <<<"$worst_memory"
+  goal "peak memory at most ${x}x input+output+dictionary ($t; goal 3x)" \
+    "$(awk -v x="$x" 'BEGIN {print (x < 3 ? "met" : "NOT met")}')"
 fi
 
 if [ $micro -eq 1 ] && [ $report_only -eq 0 ]; then

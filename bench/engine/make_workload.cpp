@@ -6,9 +6,18 @@
 //            occur (the cost of a large dictionary that mostly sleeps)
 //   cascade  replacements are letters that hold later keys, so entries
 //            match what earlier ones produced
-// Keys and text are plain ASCII: every peer tool folds case alike on them.
+//   never    keys that never occur
+//   translit a fixed table of 56 entries (ENTRIES is not used): 30 Latin
+//            digraphs and the 26 letters to Cyrillic letters in
+//            windows-1251, so that nearly every byte is replaced
+// Keys and text are made of the letters a to z; ALPHABET (default latin)
+// writes each letter as itself or as a letter of another script in a code
+// page: cyrillic-1251 and cyrillic-utf8 (a to z as the first 26 Cyrillic
+// letters, in windows-1251 or UTF-8) or fullwidth-932 (full-width Latin
+// letters in Shift_JIS, two bytes each, whose second bytes are also lead
+// bytes and letters). Every peer tool folds case alike on them.
 //
-// usage: qem-bench-workload SIZE_BYTES ENTRIES MIX SEED TEXT_FILE DICTIONARY_FILE
+// usage: qem-bench-workload SIZE_BYTES ENTRIES MIX SEED TEXT_FILE DICTIONARY_FILE [ALPHABET]
 
 #include <algorithm>
 #include <cstdio>
@@ -102,32 +111,94 @@ std::vector<std::string> OccurringKeys(Words& words, const std::string& sample, 
   return keys;
 }
 
+// The letters a to z (and A to Z) as another script writes them.
+class Script {
+ public:
+  explicit Script(const std::string& name) : name_(name) {}
+  bool known() const {
+    return name_ == "latin" || name_ == "cyrillic-1251" || name_ == "cyrillic-utf8" ||
+           name_ == "fullwidth-932";
+  }
+  std::string write(const std::string& text) const {
+    if (name_ == "latin") return text;
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char c : text) {
+      const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+      if (!lower && !upper) {
+        out += c;
+        continue;
+      }
+      const int index = lower ? c - 'a' : c - 'A';
+      if (name_ == "cyrillic-1251") {
+        out += static_cast<char>((lower ? 0xE0 : 0xC0) + index);
+      } else if (name_ == "cyrillic-utf8") {
+        const int codePoint = (lower ? 0x430 : 0x410) + index;  // а..щ, А..Щ
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+      } else {  // full-width Latin in Shift_JIS: 82 81.. lower, 82 60.. upper
+        out += static_cast<char>(0x82);
+        out += static_cast<char>((lower ? 0x81 : 0x60) + index);
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string name_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
+  if (argc != 7 && argc != 8) {
     std::cerr << "usage: qem-bench-workload SIZE_BYTES ENTRIES occur|sparse|cascade SEED TEXT "
-                 "DICTIONARY\n";
+                 "DICTIONARY [latin|cyrillic-1251|cyrillic-utf8|fullwidth-932]\n";
+    return 2;
+  }
+  const Script script(argc == 8 ? argv[7] : "latin");
+  if (!script.known()) {
+    std::cerr << "unknown alphabet " << argv[7] << "\n";
     return 2;
   }
   const std::size_t size = std::strtoull(argv[1], nullptr, 10);
   const int entries = std::atoi(argv[2]);
   const std::string mix = argv[3];
   Words words(static_cast<unsigned>(std::atoi(argv[4])));
-  if (mix != "occur" && mix != "sparse" && mix != "cascade") {
+  if (mix != "occur" && mix != "sparse" && mix != "cascade" && mix != "never" &&
+      mix != "translit") {
     std::cerr << "unknown mix " << mix << "\n";
     return 2;
   }
 
   std::string text;
   text.reserve(size + 256);
-  while (text.size() < size) text += words.line() + "\r\n";
+  for (std::size_t written = 0; written < size;) {  // the size as written
+    const std::string line = words.line() + "\r\n";
+    text += line;
+    written += script.write(line).size();
+  }
 
   std::set<std::string> taken;
   const std::string sample = text.substr(0, std::min<std::size_t>(text.size(), 200000));
-  const int occurring = mix == "sparse" ? std::max(1, entries / 10) : entries;
-  std::vector<std::string> keys = OccurringKeys(words, sample, occurring, taken);
+  const int occurring = mix == "sparse" ? std::max(1, entries / 10) : mix == "never" ? 0 : entries;
+  std::vector<std::string> keys =
+      OccurringKeys(words, sample, mix == "translit" ? 0 : occurring, taken);
   std::vector<std::string> lines;
+  if (mix == "translit") {
+    static const char* const kDigraphs[] = {
+        "sh", "ch", "th", "st", "ai", "ou", "ee", "ya", "yu", "yo", "zh", "kh", "ts", "ph", "ck",
+        "ng", "qu", "wh", "gh", "ea", "oo", "ie", "ei", "ue", "ui", "oa", "au", "ay", "ey", "oy"};
+    int next = 0;
+    for (const char* digraph : kDigraphs) {  // two letters each, windows-1251 bytes
+      lines.push_back(std::string(digraph) + " - " + static_cast<char>(0xE0 + next % 32) +
+                      static_cast<char>(0xE0 + (next * 7 + 3) % 32));
+      ++next;
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+      lines.push_back(std::string(1, c) + " - " + static_cast<char>(0xE0 + (c - 'a')));
+    }
+  }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     std::string replacement;
     if (mix == "cascade") {
@@ -162,8 +233,8 @@ int main(int argc, char** argv) {
   }
 
   std::ofstream textFile(argv[5], std::ios::binary);
-  textFile << text;
+  textFile << script.write(text);
   std::ofstream dictionaryFile(argv[6], std::ios::binary);
-  for (const auto& line : lines) dictionaryFile << line << "\r\n";
+  for (const auto& line : lines) dictionaryFile << script.write(line) << "\r\n";
   return textFile && dictionaryFile ? 0 : 1;
 }

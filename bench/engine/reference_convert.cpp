@@ -1,7 +1,7 @@
 // The reference engine as a command, for the benchmark: converts one file
 // with the straightforward algorithm and writes the result to standard output.
 //
-// usage: qem-bench-reference DICTIONARY INPUT
+// usage: qem-bench-reference DICTIONARY INPUT [CODEPAGE]   (default 1252)
 
 #include <cstdio>
 #include <iostream>
@@ -12,12 +12,12 @@
 #include "platform/errors.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: qem-bench-reference DICTIONARY INPUT\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: qem-bench-reference DICTIONARY INPUT [CODEPAGE]\n";
     return 2;
   }
   try {
-    const auto codePage = qem::MakeCodePage("1252");
+    const auto codePage = qem::MakeCodePage(argc == 4 ? argv[3] : "1252");
     qem::LineList dictionary;
     qem::LoadDictionary(dictionary, argv[1]);
     const std::string source = qem::ReadPaneText(argv[2], *codePage);

@@ -79,6 +79,57 @@ BlockConverter::BlockConverter(const FastDictionary& dictionary)
     replacements_.push_back(arena_.data() + at);
     at += entry.replacement.size() + kSlack;
   }
+  prepareTail();
+}
+
+// The dictionary's last entries, when their keys are single bytes that
+// always begin a character and their replacements are inert, are applied
+// while the untouched bytes are written: after every other entry, each
+// untouched byte with such a key becomes the first such entry's
+// replacement (single bytes never overlap, and inert replacements make
+// nothing for the others). The block's automaton then leaves them out,
+// which for a transliteration table is most of the occurrences.
+void BlockConverter::prepareTail() {
+  const auto& entries = dictionary_.entries();
+  const CodePage& codePage = dictionary_.codePage();
+  if (entries.size() > kMostTailDictionary || codePage.kind() == CodePage::Kind::DoubleByte) return;
+  std::size_t tail = entries.size();
+  while (tail > 0) {
+    const CompiledEntry& entry = entries[tail - 1];
+    const bool asciiOrSingle =
+        codePage.kind() == CodePage::Kind::SingleByte ||
+        (!entry.upperKey.empty() && static_cast<unsigned char>(entry.upperKey[0]) < 0x80);
+    const bool fits =
+        entry.upperKey.empty() || (entry.upperKey.size() == 1 && asciiOrSingle &&
+                                   dictionary_.inert(static_cast<std::uint32_t>(tail - 1)) &&
+                                   entry.replacement.size() <= kSlack);
+    if (!fits) break;
+    --tail;
+  }
+  if (tail == entries.size()) return;
+  // Each byte value as written: itself, or the first tail entry whose key
+  // is its upper-cased form.
+  for (int b = 0; b < 256; ++b) {
+    TailByte& out = tailBytes_[static_cast<std::size_t>(b)];
+    out.bytes[0] = static_cast<char>(b);
+    out.length = 1;
+    if (codePage.kind() == CodePage::Kind::Utf8 && b >= 0x80) continue;
+    const std::string upper = codePage.upper(std::string(1, static_cast<char>(b)));
+    for (std::size_t e = tail; e < entries.size(); ++e) {
+      if (entries[e].upperKey != upper) continue;
+      std::memcpy(out.bytes, entries[e].replacement.data(), entries[e].replacement.size());
+      out.length = static_cast<std::uint8_t>(entries[e].replacement.size());
+      tailGrows_ = tailGrows_ || out.length > 1;
+      break;
+    }
+  }
+  std::vector<std::string_view> keys;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    keys.push_back(e < tail ? std::string_view(entries[e].upperKey) : std::string_view());
+  }
+  blockAutomaton_ = std::make_unique<KeyAutomaton>(keys);
+  if (const auto* upper = dictionary_.upperTable()) blockAutomaton_->setByteFold(*upper);
+  if (!blockAutomaton_->canPack()) blockAutomaton_.reset();
 }
 
 double BlockConverter::convert(std::span<const std::string_view> lines,
@@ -105,7 +156,10 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
   groupByEntry();
   lineFlags_.assign(lines.size(), 0);
   flagged_ = 0;
-  const std::size_t growth = takeOccurrences(lines, text);
+  std::size_t growth = takeOccurrences(lines, text);
+  if (blockAutomaton_ && tailGrows_) {
+    for (const char c : text) growth += tailBytes_[static_cast<unsigned char>(c)].length - 1u;
+  }
 
   // Every line not converted again stays within text + growth, and so does
   // the result; past that bound the block goes line by line, with the checks.
@@ -158,7 +212,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
 // it marks there the bytes that begin no character.
 bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
                                         std::string_view text) {
-  const KeyAutomaton& automaton = dictionary_.automaton();
+  const KeyAutomaton& automaton = blockAutomaton_ ? *blockAutomaton_ : dictionary_.automaton();
   marks_.assign(text.size() + sizeof(std::uint64_t), 0);
   std::string_view scanned = text;
   if (multiByte_) {
@@ -327,9 +381,20 @@ void BlockConverter::flagLineAt(std::span<const std::string_view> lines, std::st
   }
 }
 
-// Copies the untouched bytes [from, to) of the block.
+// Copies the untouched bytes [from, to) of the block, each through the
+// tail entries when there are some.
 char* BlockConverter::copyUntouched(std::string_view text, std::size_t from, std::size_t to,
-                                    char* out) {
+                                    char* out) const {
+  if (blockAutomaton_) {
+    const TailByte* tail = tailBytes_.data();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = from; i < to; ++i) {
+      const TailByte& written = tail[bytes[i]];
+      std::memcpy(out, written.bytes, sizeof written.bytes);
+      out += written.length;
+    }
+    return out;
+  }
   const std::size_t size = to - from;
   // Most runs between replacements are short: one eight-byte copy, while
   // the block has eight bytes more to read.

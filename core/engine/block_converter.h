@@ -13,8 +13,10 @@
 // take part in a key (a possible cascade) is converted again by the line
 // converter; so is a block whose result could come near the capacity.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,10 +63,23 @@ class BlockConverter {
   std::size_t takeOccurrences(std::span<const std::string_view> lines, std::string_view text);
   void flagLineAt(std::span<const std::string_view> lines, std::string_view text,
                   std::uint32_t offset);
-  static char* copyUntouched(std::string_view text, std::size_t from, std::size_t to, char* out);
+  void prepareTail();
+  char* copyUntouched(std::string_view text, std::size_t from, std::size_t to, char* out) const;
   char* writeRange(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
 
+  // Dictionaries up to this size may have their last single-byte keys
+  // applied while writing (see prepareTail): the block then scans with an
+  // automaton of its own.
+  static constexpr std::size_t kMostTailDictionary = 4096;
+  struct TailByte {
+    char bytes[8];
+    std::uint8_t length;
+  };
+
   const FastDictionary& dictionary_;
+  std::unique_ptr<KeyAutomaton> blockAutomaton_;  // without the tail's keys, when there is a tail
+  std::array<TailByte, 256> tailBytes_{};
+  bool tailGrows_ = false;
   bool multiByte_;         // upper-casing is not byte by byte
   std::string upperText_;  // multi-byte: the block upper-cased
   std::string arena_;

@@ -115,6 +115,43 @@ TEST(BlockConversion, KeysHoldingAnEarlierKey) {
   }
 }
 
+// A transliteration table: digraphs, then single letters applied while the
+// block is written. Some letters grow, so the capacity stop falls anywhere.
+TEST(BlockConversion, SingleLettersLastAsTheBlockIsWritten) {
+  for (const char* name : {"1251", "utf-8"}) {
+    const auto codePage = MakeCodePage(name);
+    const bool utf8 = std::string_view(name) == "utf-8";
+    auto cyrillic = [&](int index) {  // а + index
+      const int codePoint = 0x430 + index;
+      return utf8 ? std::string{static_cast<char>(0xC0 | (codePoint >> 6)),
+                                static_cast<char>(0x80 | (codePoint & 0x3F))}
+                  : std::string(1, static_cast<char>(0xE0 + index));
+    };
+    LineList dictionary = {"sh - " + cyrillic(24),
+                           "ch - " + cyrillic(23),
+                           "a - a",
+                           "ts - ",
+                           "s - " + cyrillic(17) + cyrillic(17),
+                           "b - " + cyrillic(1),
+                           "",
+                           "S - " + cyrillic(5),
+                           "h - " + cyrillic(20),
+                           "c - x" + cyrillic(22)};
+    std::string pane;
+    const test::Alphabet letters{name, {"s", "h", "S", "H", "c", "t", "a", "b", " ", "sh", "CH"}};
+    test::CaseMaker maker(letters, 3);
+    for (int i = 0; i < 4000; ++i) pane += maker.word(0, 12) + "\r\n";
+    const Outcome full = Reference(pane, dictionary, *codePage, kMemoCapacity);
+    ASSERT_EQ(Fast(pane, dictionary, *codePage, kMemoCapacity), full) << name;
+    for (std::size_t capacity = full.text.size() / 2; capacity <= full.text.size();
+         capacity += full.text.size() / 37 + 1) {
+      ASSERT_EQ(Fast(pane, dictionary, *codePage, capacity),
+                Reference(pane, dictionary, *codePage, capacity))
+          << name << " capacity " << capacity;
+    }
+  }
+}
+
 // Multi-byte pages by blocks: occurrences that begin on a byte that begins
 // no character are passed over, and so are keys the automaton counts as
 // shadowed by a key lying across two characters. With inert replacements
