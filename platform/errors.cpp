@@ -12,6 +12,11 @@ std::string CannotCreateFileMessage(std::string_view fileName) {
   return "Cannot create file " + std::string(fileName);
 }
 
+std::string CannotRestoreFileMessage(std::string_view fileName, std::string_view backupName) {
+  return "Cannot restore file " + std::string(fileName) + ", its old content is in " +
+         std::string(backupName);
+}
+
 void ThrowCannotOpenFile(std::string_view fileName) {
   std::string reason = SystemReason();
   throw Error(CannotOpenFileMessage(fileName), std::move(reason));

@@ -38,6 +38,9 @@ std::string SystemReason();
 // that the error box adds).
 std::string CannotOpenFileMessage(std::string_view fileName);    // "Cannot open file %s"
 std::string CannotCreateFileMessage(std::string_view fileName);  // "Cannot create file %s"
+// A file written in place whose old content could not be put back after a
+// failed write: "Cannot restore file %s, its old content is in %s".
+std::string CannotRestoreFileMessage(std::string_view fileName, std::string_view backupName);
 inline constexpr std::string_view kStreamWriteError = "Stream write error";
 inline constexpr std::string_view kStreamReadError = "Stream read error";
 inline constexpr std::string_view kTextExceedsMemoCapacity = "Text exceeds memo capacity";

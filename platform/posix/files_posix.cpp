@@ -1,28 +1,28 @@
 // Files on POSIX systems.
 //
 // Readers cannot keep other programs from writing a file here (locks are
-// only advisory), but every writer of this program replaces a regular file
-// by renaming a complete temporary file over it, so a reader never sees a
-// half-written file of ours.
+// only advisory). A regular file is saved by renaming a complete temporary
+// file over it whenever the new file can be given everything the old one
+// had, so a reader never sees it half-written; otherwise it is written in
+// place with a backup of the old content at hand (see docs/reliability.md).
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/pending_files.h"
+#include "platform/posix/file_attributes.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/own_files.h"
 
 namespace qem {
 
@@ -33,43 +33,12 @@ struct InputFile::Handle {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports whether the system took the close.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR;
-  }
+using posix::FileDescriptor;
 
- private:
-  int fd_;
-};
-
-// Writes every byte; false on a short or failed write (errno says why).
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written == 0) errno = ENOSPC;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-void WriteInPlace(const std::string& fileName, std::string_view bytes) {
+void WriteToDevice(const std::string& fileName, std::string_view bytes) {
   FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) ThrowCannotCreateFile(fileName);
-  if (!WriteAll(file.get(), bytes) || !file.close()) ThrowSystemFailure(kStreamWriteError);
+  if (!posix::WriteAll(file.get(), bytes) || !file.close()) ThrowSystemFailure(kStreamWriteError);
 }
 
 // The file a dangling symbolic link names, so that creating it keeps the link.
@@ -91,76 +60,6 @@ std::string FollowDanglingLinks(const std::string& fileName) {
   return path;
 }
 
-// The folder of `target` ("" or ending in '/') and the part of its name that
-// temporary names carry, short enough for the usual 255-byte limit.
-std::pair<std::string, std::string> TemporaryNameParts(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return {target.substr(0, nameStart), target.substr(nameStart, 200)};
-}
-
-// True while `name` is the file open as `fd`.
-bool NamesFile(const std::string& name, int fd) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-         S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// A name that is not there yet, in the target's folder: ".<name>.XXXXXX".
-int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempName) {
-  const auto [folder, base] = TemporaryNameParts(target);
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix(6, ' ');
-    for (char& c : suffix) c = kLetters[pick(random)];
-    tempName = folder + "." + base + "." + suffix;
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return fd;
-    }
-    // Locked while this process lives, so that a later save can tell it from
-    // one left behind by a killed process. Another save may have taken it for
-    // such a one in the instant before the lock; then try another name.
-    ::flock(fd, LOCK_EX);
-    if (NamesFile(tempName, fd)) return fd;
-    ::close(fd);
-  }
-  return -1;
-}
-
-// True for ".<base>.XXXXXX", the names CreateTemporaryBeside gives.
-bool IsTemporaryNameFor(std::string_view name, std::string_view base) {
-  constexpr std::size_t kSuffix = 6;
-  if (name.size() != base.size() + 2 + kSuffix || name.front() != '.') return false;
-  if (name.substr(1, base.size()) != base || name[base.size() + 1] != '.') return false;
-  for (const char c : name.substr(base.size() + 2)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// Removes temporary files beside `target` that a process killed mid-save left
-// behind. A temporary file still locked belongs to a save at work and stays.
-void RemoveLeftoverTemporaries(const std::string& target) {
-  const auto [folder, base] = TemporaryNameParts(target);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryNameFor(entry->d_name, base)) continue;
-    const std::string name = folder + entry->d_name;
-    FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    // Only the file that was locked: the name may have moved on meanwhile.
-    if (NamesFile(name, file.get())) ::unlink(name.c_str());
-  }
-  ::closedir(dir);
-}
-
 void FlushFolderOf(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -170,9 +69,13 @@ void FlushFolderOf(const std::string& target) {
 }
 
 // Writes `bytes` to a temporary file beside `target` and renames it over
-// `target`. `old` describes the file being replaced, if there is one.
-void ReplaceAtomically(const std::string& fileName, const std::string& target,
-                       std::string_view bytes, const struct stat* old) {
+// `target`. `old` describes the file being replaced, if there is one; the
+// new file then gets everything the old one had. Returns false, having
+// changed nothing, when the old file cannot be replaced that way without a
+// loss (the folder takes no new file; the owner, group, ACL or an extended
+// attribute cannot be given to a new file): then it must be written in place.
+bool ReplaceByRename(const std::string& fileName, const std::string& target, std::string_view bytes,
+                     const struct stat* old) {
   if (target.empty() || target.back() == '/') {
     errno = EISDIR;
     ThrowCannotCreateFile(fileName);
@@ -182,24 +85,24 @@ void ReplaceAtomically(const std::string& fileName, const std::string& target,
   // temporary file; until then it waits.
   std::optional<SignalsHeld> held(std::in_place);
   // A new file gets 0666 less the umask, as any created file; a replacement
-  // starts private and then takes the old file's mode.
-  FileDescriptor temp(CreateTemporaryBeside(target, old != nullptr ? 0600 : 0666, tempName));
-  if (temp.get() < 0) ThrowCannotCreateFile(fileName);
+  // starts private and then takes the old file's attributes.
+  FileDescriptor temp(posix::CreateTemporaryFor(target, old != nullptr ? 0600 : 0666, tempName));
+  if (temp.get() < 0) {
+    if (old != nullptr && (errno == EACCES || errno == EPERM)) return false;
+    ThrowCannotCreateFile(fileName);
+  }
   const PendingFile pending(tempName);
   held.reset();
+  if (old != nullptr && !posix::CopyAttributes(target, *old, temp.get())) {
+    ::unlink(tempName.c_str());
+    return false;
+  }
   auto fail = [&](std::string message) {
     std::string reason = SystemReason();
     ::unlink(tempName.c_str());
     throw Error(message, std::move(reason));
   };
-  if (old != nullptr) {
-    // Keeping the owner needs privileges; without them the file becomes ours,
-    // as it would had we created it, which is no reason to fail.
-    if (::fchown(temp.get(), old->st_uid, old->st_gid) != 0) errno = 0;
-    if (::fchmod(temp.get(), old->st_mode & 07777) != 0) fail(CannotCreateFileMessage(fileName));
-  }
-  if (!WriteAll(temp.get(), bytes)) fail(std::string(kStreamWriteError));
-  if (::fsync(temp.get()) != 0 && errno != EINVAL && errno != EROFS) {
+  if (!posix::WriteAll(temp.get(), bytes) || !posix::Flush(temp.get())) {
     fail(std::string(kStreamWriteError));
   }
   // The lock must outlive the descriptor closed here, until the rename is done.
@@ -207,7 +110,45 @@ void ReplaceAtomically(const std::string& fileName, const std::string& target,
   if (!temp.close()) fail(std::string(kStreamWriteError));
   if (::rename(tempName.c_str(), target.c_str()) != 0) fail(CannotCreateFileMessage(fileName));
   FlushFolderOf(target);
-  RemoveLeftoverTemporaries(target);
+  return true;
+}
+
+// Writes `bytes` over the regular file `target` itself, so that it stays the
+// same file (its links, owner, group, mode, ACL and attributes untouched).
+// The old content is first copied to a backup; a failed write puts it back.
+// Should even that fail, the backup stays and the error names it.
+void WriteInPlaceKeepingABackup(const std::string& fileName, const std::string& target,
+                                std::string_view bytes, const struct stat& old) {
+  FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  struct stat opened {};
+  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0) ThrowCannotCreateFile(fileName);
+  if (!S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
+    errno = EBUSY;  // replaced meanwhile
+    ThrowCannotCreateFile(fileName);
+  }
+  std::string backupName;
+  FileDescriptor backup(posix::CreateBackupFor(target, opened, backupName));
+  if (backup.get() < 0) ThrowCannotCreateFile(fileName);
+  // No signal handler removes the backup: after a kill mid-write it is the
+  // only whole copy of the old content.
+  if (!posix::CopyContent(file.get(), backup.get(), opened.st_size)) {
+    std::string reason = SystemReason();
+    ::unlink(backupName.c_str());
+    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+  }
+  const auto size = static_cast<off_t>(bytes.size());
+  if (posix::WriteAllAt(file.get(), bytes, 0) && ::ftruncate(file.get(), size) == 0 &&
+      posix::Flush(file.get())) {
+    ::unlink(backupName.c_str());
+    return;
+  }
+  std::string reason = SystemReason();
+  if (posix::CopyContent(backup.get(), file.get(), opened.st_size)) {
+    ::unlink(backupName.c_str());
+    throw Error(std::string(kStreamWriteError), std::move(reason));
+  }
+  throw Error(CannotRestoreFileMessage(fileName, posix::KeepBackup(backupName, target)),
+              std::move(reason));
 }
 
 }  // namespace
@@ -257,26 +198,36 @@ std::string ReadWholeFile(const std::string& fileName) {
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
   struct stat info {};
-  if (::stat(fileName.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      errno = EISDIR;
-      ThrowCannotCreateFile(fileName);
-    }
-    if (!S_ISREG(info.st_mode)) return WriteInPlace(fileName, bytes);
-    // Renaming over a file needs no right to write it; a file the user has made
-    // read-only is refused, as writing it in place would be.
-    if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
-      ThrowCannotCreateFile(fileName);
-    }
-    // Replace the file itself, not a symbolic link to it, so the link stays.
-    char* real = ::realpath(fileName.c_str(), nullptr);
-    if (real == nullptr) ThrowCannotCreateFile(fileName);
-    const std::string target(real);
-    std::free(real);
-    return ReplaceAtomically(fileName, target, bytes, &info);
+  if (::stat(fileName.c_str(), &info) != 0) {
+    if (errno != ENOENT) ThrowCannotCreateFile(fileName);
+    const std::string target = FollowDanglingLinks(fileName);
+    ReplaceByRename(fileName, target, bytes, nullptr);
+    posix::RemoveAbandonedFilesOf(target, nullptr);
+    return;
   }
-  if (errno != ENOENT) ThrowCannotCreateFile(fileName);
-  ReplaceAtomically(fileName, FollowDanglingLinks(fileName), bytes, nullptr);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    ThrowCannotCreateFile(fileName);
+  }
+  // A device, a FIFO: the bytes go to whatever reads it.
+  if (!S_ISREG(info.st_mode)) return WriteToDevice(fileName, bytes);
+  // Renaming over a file needs no right to write it; a file the user has made
+  // read-only is refused, as writing it in place would be.
+  if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
+    ThrowCannotCreateFile(fileName);
+  }
+  // The file itself, not a symbolic link to it, so the link stays.
+  char* real = ::realpath(fileName.c_str(), nullptr);
+  if (real == nullptr) ThrowCannotCreateFile(fileName);
+  const std::string target(real);
+  std::free(real);
+  // A new file in place of one with other names would leave them the old
+  // content; such a file is written in place, as is one whose folder or
+  // attributes do not allow a faithful replacement.
+  if (info.st_nlink > 1 || !ReplaceByRename(fileName, target, bytes, &info)) {
+    WriteInPlaceKeepingABackup(fileName, target, bytes, info);
+  }
+  posix::RemoveAbandonedFilesOf(target, &info);
 }
 
 }  // namespace qem

@@ -22,98 +22,10 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "tests/platform/files_fixture.h"
 
 namespace qem {
 namespace {
-
-class FilesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qem-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    ::chmod(dir_.c_str(), 0700);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  static void put(const std::string& fileName, const std::string& bytes) {
-    std::ofstream(fileName, std::ios::binary) << bytes;
-  }
-  static std::string get(const std::string& fileName) { return ReadWholeFile(fileName); }
-  static mode_t modeOf(const std::string& fileName) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(fileName.c_str(), &info), 0) << fileName;
-    return info.st_mode;
-  }
-
-  // The names in the folder, so that no temporary file may hide.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    DIR* folder = ::opendir(dir_.c_str());
-    while (dirent* entry = ::readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // The message of the qem::Error that `action` throws.
-  template <typename Action>
-  static std::string messageOf(Action action) {
-    try {
-      action();
-    } catch (const Error& error) {
-      return error.what();
-    }
-    return "(no error)";
-  }
-
-  // The message of `action` run with the rights of an ordinary user, so that
-  // permissions count even when the tests run as root (in a child process
-  // that gives up root for good).
-  template <typename Action>
-  std::string messageAsOrdinaryUser(Action action) {
-    if (::geteuid() != 0) return messageOf(action);
-    ::chmod(dir_.c_str(), (modeOf(dir_) & 07777) | 0011);  // let the user reach the files
-    int channel[2];
-    if (::pipe(channel) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(channel[0]);
-      const uid_t nobody = 65534;
-      std::string message = "(cannot drop root)";
-      if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
-        try {
-          message = messageOf(action);
-        } catch (...) {  // the child must never return into the test runner
-          message = "(unexpected exception)";
-        }
-      }
-      const ssize_t written = ::write(channel[1], message.data(), message.size());
-      ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-      message.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return message;
-  }
-
-  std::string dir_;
-};
 
 TEST_F(FilesTest, ReadsEveryByte) {
   std::string bytes;
@@ -214,15 +126,19 @@ TEST_F(FilesTest, CreationFailures) {
   EXPECT_EQ(get(path("plain")), "not a folder");
 }
 
-TEST_F(FilesTest, UnwritableFolderKeepsTheOldFile) {
+// The file is the user's to write even where its folder takes no new file:
+// it is written in place, with the backup in the temporary folder meanwhile.
+TEST_F(FilesTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   put(path("dic.txt"), "old");
-  ASSERT_EQ(::chmod(path("dic.txt").c_str(), 0666), 0);  // the file itself is writable
+  ASSERT_EQ(::chmod(path("dic.txt").c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  EXPECT_EQ(messageAsOrdinaryUser([&] { WriteWholeFile(path("dic.txt"), "new"); }),
-            "Cannot create file " + path("dic.txt"));
+  EXPECT_EQ(messageAsOrdinaryUser([&] { WriteWholeFile(path("dic.txt"), "new, and longer"); }),
+            "(no error)");
   ::chmod(dir_.c_str(), 0700);
-  EXPECT_EQ(get(path("dic.txt")), "old");
+  EXPECT_EQ(get(path("dic.txt")), "new, and longer");
+  EXPECT_EQ(modeOf(path("dic.txt")) & 07777, 0666u);
   EXPECT_EQ(entries(), std::vector<std::string>{"dic.txt"});
+  EXPECT_EQ(temporaryEntries(), std::vector<std::string>{});
 }
 
 TEST_F(FilesTest, AReadOnlyFileIsNotReplaced) {
@@ -242,36 +158,81 @@ TEST_F(FilesTest, DeviceFullIsAStreamWriteError) {
 }
 
 // A file size limit makes the system refuse the write part-way, as a full
-// disk does, and works for every user.
+// disk does, and works for every user. Replaced by a new file or written in
+// place (a file with a second name), the old content stays or comes back
+// byte for byte, and nothing is left beside it or in the temporary folder.
 TEST_F(FilesTest, FailedWriteLeavesTheOldFileByteForByte) {
   const std::string old = "key - value\r\nother - entry\r\n";
-  put(path("dic.txt"), old);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 4096) GTEST_SKIP() << "limit too low";
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message =
-      messageOf([&] { WriteWholeFile(path("dic.txt"), std::string(100000, 'x')); });
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(message, "Stream write error");
-  EXPECT_EQ(get(path("dic.txt")), old);
-  EXPECT_EQ(entries(), std::vector<std::string>{"dic.txt"});
+  for (const bool inPlace : {false, true}) {
+    put(path("dic.txt"), old);
+    if (inPlace) {
+      ASSERT_EQ(::link(path("dic.txt").c_str(), path("second.txt").c_str()), 0);
+    }
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message =
+        messageOf([&] { WriteWholeFile(path("dic.txt"), std::string(100000, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(message, "Stream write error") << inPlace;
+    EXPECT_EQ(get(path("dic.txt")), old) << inPlace;
+    const std::vector<std::string> names = inPlace
+                                               ? std::vector<std::string>{"dic.txt", "second.txt"}
+                                               : std::vector<std::string>{"dic.txt"};
+    EXPECT_EQ(entries(), names);
+    if (inPlace) {
+      EXPECT_EQ(get(path("second.txt")), old);
+    }
+    EXPECT_EQ(temporaryEntries(), std::vector<std::string>{});
+  }
 }
 
-// A save killed part-way leaves its temporary file; the next save removes it,
-// but never the file of a save still at work, nor any other name.
-TEST_F(FilesTest, ASaveRemovesTemporaryFilesThatKilledSavesLeft) {
+// The id of a process that has certainly ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A save killed part-way leaves its temporary file or its backup; the next
+// save removes them, but only names that are provably ours and abandoned:
+// never a user's own file, nor the file of a save still at work.
+TEST_F(FilesTest, ASaveRemovesOnlyItsOwnAbandonedFiles) {
   put(path("dic.txt"), "old");
-  const std::vector<std::string> kept = {".dic.txt.bak",      ".dic.txt.Ab12C", ".dic.txt.Ab12Cde",
-                                         ".other.txt.Ab12Cd", "dic.txt.Ab12Cd", ".dic.txt.Ab-2Cd"};
-  for (const std::string& name : kept) put(path(name), "not ours");
-  put(path(".dic.txt.Ab12Cd"), "left by a killed save");
-  put(path(".dic.txt.Zz99yX"), "a save at work");
-  const int atWork = ::open(path(".dic.txt.Zz99yX").c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string gone = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(::getpid());
+  const struct stat info = infoOf(path("dic.txt"));
+  const std::string identity = std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino);
+  const std::vector<std::string> kept = {
+      // A user's own files, whatever they look like.
+      ".dic.txt.backup", ".dic.txt.2023v1", ".dic.txt.Ab12Cd", "dic.txt.bak", "dic.txt~",
+      // Our marker, but not the rest of our name.
+      ".dic.txt.qem2txt-tmp-" + gone + "-abcdefg", ".dic.txt.qem2txt-tmp-" + gone + "-abcdefghi",
+      ".dic.txt.qem2txt-tmp-x" + gone + "-abcdefgh", ".dic.txt.qem2txt-tmp--abcdefgh",
+      "dic.txt.qem2txt-tmp-" + gone + "-abcdefgh", ".other.txt.qem2txt-tmp-" + gone + "-abcdefgh",
+      // Ours, but the process that made it is still running.
+      ".dic.txt.qem2txt-tmp-" + alive + "-abcdefgh",
+      ".dic.txt.qem2txt-backup-" + identity + "-" + alive + "-abcdefgh",
+      // Ours and its maker gone, yet locked by a save at work.
+      ".dic.txt.qem2txt-tmp-" + gone + "-locked00"};
+  for (const std::string& name : kept) put(path(name), "not to be removed");
+  const std::vector<std::string> abandoned = {
+      ".dic.txt.qem2txt-tmp-" + gone + "-Ab12Cd34",
+      ".dic.txt.qem2txt-backup-" + identity + "-" + gone + "-Zz99yX00"};
+  for (const std::string& name : abandoned) put(path(name), "left by a killed save");
+  // In the shared temporary folder: a backup of this file, and one of another
+  // file of the same name elsewhere.
+  const std::string ours = ".dic.txt.qem2txt-backup-" + identity + "-" + gone + "-tmpAbCd1";
+  const std::string others = ".dic.txt.qem2txt-backup-1-2-" + gone + "-tmpAbCd2";
+  put(tmp_ + "/" + ours, "old");
+  put(tmp_ + "/" + others, "another file's old content");
+  const int atWork = ::open(path(kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(atWork, 0);
   ASSERT_EQ(::flock(atWork, LOCK_EX), 0);
 
@@ -279,10 +240,10 @@ TEST_F(FilesTest, ASaveRemovesTemporaryFilesThatKilledSavesLeft) {
   ::close(atWork);
 
   std::vector<std::string> expected = kept;
-  expected.push_back(".dic.txt.Zz99yX");
   expected.push_back("dic.txt");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(temporaryEntries(), std::vector<std::string>{others});
   EXPECT_EQ(get(path("dic.txt")), "new");
 }
 
