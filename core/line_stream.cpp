@@ -65,7 +65,7 @@ std::string_view PaneTextOfRun(std::string_view run, const CodePage& codePage,
       BreaksAlreadyNormal(run)) {
     return run;
   }
-  scratch = NormalisePaneText(run, codePage, std::string::npos);
+  NormalisePaneTextInto(run, codePage, std::string::npos, scratch);
   if (!scratch.ends_with(kLineBreak)) scratch += kLineBreak;
   return scratch;
 }

@@ -139,8 +139,8 @@ void WriteLineList(const std::string& fileName, const LineList& lines) {
   WriteWholeFile(fileName, JoinLines(lines));
 }
 
-std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
-                              std::size_t capacity) {
+void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std::size_t capacity,
+                           std::string& text) {
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
   if (bytes.size() > capacity) ThrowCapacity();
@@ -148,7 +148,7 @@ std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
   // Only a double-byte code page can have CR or LF inside a character (as
   // the byte after a lead byte); elsewhere every CR and LF is a break.
   const bool doubleByte = codePage.kind() == CodePage::Kind::DoubleByte;
-  std::string text;
+  text.clear();
   text.reserve(bytes.size());
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -170,6 +170,12 @@ std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
     if (text.size() > capacity) ThrowCapacity();
     pos = run;
   }
+}
+
+std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
+                              std::size_t capacity) {
+  std::string text;
+  NormalisePaneTextInto(bytes, codePage, capacity, text);
   return text;
 }
 

@@ -54,6 +54,10 @@ std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
 // break (any but a double-byte one).
 bool BreaksAlreadyNormal(std::string_view bytes);
 
+// The same into `text`, whose memory is reused.
+void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std::size_t capacity,
+                           std::string& text);
+
 // Reads a file as the text a pane would hold (see NormalisePaneText), never
 // holding much more than `capacity` bytes in memory however large the file.
 // Throws Error("Cannot open file %s") or Error("Text exceeds memo capacity").

@@ -23,7 +23,7 @@ namespace {
 
 // Input read per run of lines: large enough that the handing over costs
 // little, small enough that a few runs per thread stay in the caches.
-constexpr std::size_t kDefaultRunBytes = std::size_t{1} << 20;
+constexpr std::size_t kDefaultRunBytes = std::size_t{512} << 10;
 // A run whose result would pass this is converted line by line as it is
 // written instead, so an exploding dictionary never holds more than a line.
 constexpr std::size_t kRunResultBudget = kMemoCapacity;
@@ -89,7 +89,7 @@ class StreamPipeline {
         jobs_(settings.jobs != 0 ? settings.jobs
                                  : std::max(1u, std::thread::hardware_concurrency())),
         runBytes_(settings.runBytes != 0 ? settings.runBytes : kDefaultRunBytes),
-        runs_(std::size_t{2} * jobs_ + 2),
+        runs_(std::size_t{jobs_} + jobs_ / 2 + 3),
         progress_(ShowProgress(settings.progress), input.sizeHint()) {
     const bool crlf = lineBreak_ == kLineBreak;
     replaceBreaks_ = !crlf && lineBreak_.size() <= 2 && BreaksAreOnlyLineEnds(dictionary);
