@@ -20,6 +20,7 @@
 #   bench/run.sh --quick    1 and 10 MB only, fewer runs (a few minutes)
 #   bench/run.sh --micro    also the Google Benchmark micro benchmarks
 #   bench/run.sh --report   the table of the last run again, measuring nothing
+# It ends with bench/stream.sh: the streaming throughput and memory.
 # The measurements are kept in build-bench/bench-results.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -327,6 +328,12 @@ if [ -n "$worst_memory" ]; then
   read -r x t <<<"$worst_memory"
   goal "peak memory at most ${x}x input+output+dictionary ($t; goal 3x)" \
     "$(awk -v x="$x" 'BEGIN {print (x < 3 ? "met" : "NOT met")}')"
+fi
+
+# Streaming: inputs larger than memory, through pipes, and the thread scaling.
+if [ $report_only -eq 0 ]; then
+  echo
+  bash bench/stream.sh $([ $quick -eq 1 ] && echo --quick) || failed=1
 fi
 
 if [ $micro -eq 1 ] && [ $report_only -eq 0 ]; then
