@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/engine/dictionary_cache.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/lines_converter.h"
 #include "platform/errors.h"
@@ -242,7 +244,8 @@ std::size_t ChooseChunkBytes(std::size_t sourceSize, unsigned threads) {
 void ConvertPaneTextFast(std::string_view sourcePaneText, const LineList& dictionary,
                          const CodePage& codePage, std::string& result, std::size_t capacity,
                          const ConversionProgress& progress) {
-  const FastDictionary fast(dictionary, codePage);
+  const std::shared_ptr<const FastDictionary> compiled = SharedFastDictionary(dictionary, codePage);
+  const FastDictionary& fast = *compiled;
   LinesConverter converter(fast);
   ProgressTicker ticker(progress, sourcePaneText.size());
   ReserveResult(result, sourcePaneText.size(), capacity);
@@ -260,7 +263,8 @@ void ConvertPaneTextParallel(std::string_view sourcePaneText, const LineList& di
     ConvertPaneTextFast(sourcePaneText, dictionary, codePage, result, capacity, options.progress);
     return;
   }
-  const FastDictionary fast(dictionary, codePage);
+  const std::shared_ptr<const FastDictionary> compiled = SharedFastDictionary(dictionary, codePage);
+  const FastDictionary& fast = *compiled;
   const std::vector<std::string_view> lines = PaneLines(sourcePaneText);
   const std::size_t chunkBytes = options.chunkBytes != 0
                                      ? options.chunkBytes
