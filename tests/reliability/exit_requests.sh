@@ -2,7 +2,8 @@
 # The real desktop program on a virtual display, ended in every way that is
 # not the user's close, and by two instances at once:
 #  1. two instances, each adding its own entry with Edit Dictionary, closed
-#     one after the other: both entries are in "dic.txt";
+#     one after the other and then at the same moment: both entries are in
+#     "dic.txt";
 #  2. SIGTERM, SIGHUP and SIGINT after an entry was added: the program ends
 #     with status 0 and the exit save has written the entry;
 #  3. a "dic.txt" that is a FIFO: the start shows "Cannot open file" at once
@@ -115,6 +116,28 @@ leftovers=$(ls -A "$work/app" | grep -v -x -e qem2txt -e dic.txt || true)
 [ -z "$leftovers" ] || fail "left beside dic.txt: $leftovers"
 echo "exit_requests: two instances, both entries kept: ok"
 
+# The same with both closed at the same moment: one exit save waits for the
+# other's, then merges.
+printf 'a - b\r\n' >"$work/app/dic.txt"
+start_on three
+first=$started
+first_window=$(window_of "$first" "QEM to TXT")
+start_on four
+second=$started
+second_window=$(window_of "$second" "QEM to TXT")
+add_entry "$first_window" three third
+add_entry "$second_window" four fourth
+xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4 \
+  windowactivate --sync "$second_window" key --clearmodifiers alt+F4
+wait_gone "$first"
+wait_gone "$second"
+wait "$first" || fail "closed at once: the first instance ended with $?"
+wait "$second" || fail "closed at once: the second instance ended with $?"
+for line in "a - b" "three - third" "four - fourth"; do
+  has_line "$line" || fail "closed at once: \"$line\" is missing from dic.txt"
+done
+echo "exit_requests: two instances closed at once, both entries kept: ok"
+
 # 2. Each signal ends the program with its exit save.
 for signal in TERM HUP INT; do
   printf 'a - b\r\n' >"$work/app/dic.txt"
@@ -162,4 +185,4 @@ wait_gone "$pid"
 wait "$pid" || fail "FIFO: the program ended with $?"
 [ -p "$work/app/dic.txt" ] || fail "FIFO: dic.txt is no longer the FIFO"
 echo "exit_requests: a FIFO as dic.txt is refused without hanging: ok"
-echo "exit_requests: 6 passed, 0 failed"
+echo "exit_requests: 7 passed, 0 failed"
