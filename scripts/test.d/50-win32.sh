@@ -170,5 +170,18 @@ if ! tr -d '\r' <"$gui/dic.txt" | grep -qxF -- "$key - session end"; then
   echo "the end of the session lost the entry added" >&2
   exit 1
 fi
-echo "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session"
+# Two instances, each adding its own entry, closed at once: both entries kept.
+cp examples/dic.txt "$gui/dic.txt"
+if ! drive --two-instances qem2txt.exe sample.qem '^Dept' "first instance" '^Pls' "second instance"; then
+  echo "two instances of qem2txt.exe failed under the driver" >&2
+  exit 1
+fi
+wineserver -w
+for line in '^Dept - first instance' '^Pls - second instance'; do
+  if ! tr -d '\r' <"$gui/dic.txt" | grep -qxF -- "$line"; then
+    echo "two instances: \"$line\" is missing from dic.txt" >&2
+    exit 1
+  fi
+done
+echo "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session, two instances"
 echo "Windows build: all checks passed."

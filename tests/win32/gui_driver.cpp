@@ -2,6 +2,7 @@
 //   gui_driver.exe EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE
 //   gui_driver.exe --missing-file PROGRAM FILE
 //   gui_driver.exe --end-session PROGRAM FILE KEY REPLACEMENT
+//   gui_driver.exe --two-instances PROGRAM FILE KEY1 REPLACEMENT1 KEY2 REPLACEMENT2
 // It starts PROGRAM with FILE as its argument (started from here, the
 // program shares this process's desktop), expects the main window to show
 // the conversion of FILE (EXPECTED-RESULT-FILE holds the result pane's
@@ -156,35 +157,81 @@ void CtrlKey(HWND target, char letter) {
   PressKey(VK_CONTROL, true);
 }
 
-// The session ends while the program runs with an entry added: it answers
-// WM_QUERYENDSESSION with yes and has saved "dic.txt" by the time it returns
-// from WM_ENDSESSION, after which the system may end it without any more
-// messages (the driver then terminates it, as the system would).
-int RunSessionEnd(const char* programFile, const char* file, const std::string& key,
-                  const std::string& replacement) {
-  HANDLE program = Start(programFile, file);
-  HWND form1 = nullptr;
-  if (program == nullptr ||
-      !WaitFor([&] { return (form1 = VisibleWindow(kForm1Class)) != nullptr; }, 60)) {
-    Check(false, "the main window opens");
-    if (program != nullptr) TerminateProcess(program, 1);
-    return 1;
+struct WindowSearch {
+  const char* className;
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM data) {
+  auto& search = *reinterpret_cast<WindowSearch*>(data);
+  char name[32] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(hwnd, &processId);
+  if (processId != search.processId || lstrcmpA(name, search.className) != 0 ||
+      !IsWindowVisible(hwnd)) {
+    return TRUE;
   }
+  search.found = hwnd;
+  return FALSE;
+}
+
+// The visible window of class `className` that belongs to `program`.
+HWND VisibleWindowOf(const char* className, HANDLE program) {
+  WindowSearch search{className, GetProcessId(program), nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Starts the program on `file` and waits for its main window.
+HWND StartAndWait(const char* programFile, const char* file, HANDLE& program) {
+  program = Start(programFile, file);
+  HWND form1 = nullptr;
+  if (program != nullptr) {
+    WaitFor([&] { return (form1 = VisibleWindowOf(kForm1Class, program)) != nullptr; }, 60);
+  }
+  Check(form1 != nullptr, std::string("the main window opens on ") + file);
+  return form1;
+}
+
+// Selects `key` in the source pane and adds "key - replacement" through the
+// entry dialog.
+void AddEntry(HANDLE program, HWND form1, const std::string& key, const std::string& replacement) {
   HWND memo1 = GetDlgItem(form1, kIdMemo1);
   const std::size_t at = Text(memo1).find(key);
   Check(at != std::string::npos, "the key is in the source pane");
   SendMessageA(memo1, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at + key.size()));
   PostMessageA(GetDlgItem(GetDlgItem(form1, kIdPanel1), kIdButton3), BM_CLICK, 0, 0);
   HWND form2 = nullptr;
-  Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
+  Check(WaitFor([&] { return (form2 = VisibleWindowOf(kForm2Class, program)) != nullptr; }, 10),
         "Edit Dictionary opens the entry dialog");
-  if (form2 != nullptr) {
-    HWND edit2 = GetDlgItem(form2, kIdEdit2);
-    for (const char c : replacement) PostMessageA(edit2, WM_CHAR, static_cast<unsigned char>(c), 1);
-    Check(WaitFor([&] { return Text(edit2) == replacement; }, 10), "typing the replacement");
-    PostMessageA(GetDlgItem(form2, kIdOk), BM_CLICK, 0, 0);
-    Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "Ok closes the dialog");
+  if (form2 == nullptr) return;
+  HWND edit2 = GetDlgItem(form2, kIdEdit2);
+  for (const char c : replacement) PostMessageA(edit2, WM_CHAR, static_cast<unsigned char>(c), 1);
+  Check(WaitFor([&] { return Text(edit2) == replacement; }, 10), "typing the replacement");
+  PostMessageA(GetDlgItem(form2, kIdOk), BM_CLICK, 0, 0);
+  Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "Ok closes the dialog");
+}
+
+int Summary() {
+  std::printf("%d check(s) failed\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
+
+// The session ends while the program runs with an entry added: it answers
+// WM_QUERYENDSESSION with yes and has saved "dic.txt" by the time it returns
+// from WM_ENDSESSION, after which the system may end it without any more
+// messages (the driver then terminates it, as the system would).
+int RunSessionEnd(const char* programFile, const char* file, const std::string& key,
+                  const std::string& replacement) {
+  HANDLE program = nullptr;
+  HWND form1 = StartAndWait(programFile, file, program);
+  if (form1 == nullptr) {
+    if (program != nullptr) TerminateProcess(program, 1);
+    return 1;
   }
+  AddEntry(program, form1, key, replacement);
   DWORD_PTR answer = 0;
   SendMessageTimeoutA(form1, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
   Check(answer == TRUE, "the program lets the session end");
@@ -194,8 +241,31 @@ int RunSessionEnd(const char* programFile, const char* file, const std::string& 
   TerminateProcess(program, 0);
   WaitForSingleObject(program, 10000);
   CloseHandle(program);
-  std::printf("%d check(s) failed\n", g_failures);
-  return g_failures == 0 ? 0 : 1;
+  return Summary();
+}
+
+// Two instances on one dictionary, each adding its own entry, closed at the
+// same moment: the script then finds both entries in "dic.txt".
+int RunTwoInstances(const char* programFile, const char* file, const std::string& key1,
+                    const std::string& replacement1, const std::string& key2,
+                    const std::string& replacement2) {
+  HANDLE first = nullptr;
+  HANDLE second = nullptr;
+  HWND form1 = StartAndWait(programFile, file, first);
+  HWND other = form1 != nullptr ? StartAndWait(programFile, file, second) : nullptr;
+  if (form1 == nullptr || other == nullptr) {
+    for (HANDLE program : {first, second}) {
+      if (program != nullptr) TerminateProcess(program, 1);
+    }
+    return 1;
+  }
+  AddEntry(first, form1, key1, replacement1);
+  AddEntry(second, other, key2, replacement2);
+  PostMessageA(form1, WM_CLOSE, 0, 0);
+  PostMessageA(other, WM_CLOSE, 0, 0);
+  Check(EndsWithStatusZero(first), "closing the first instance ends it");
+  Check(EndsWithStatusZero(second), "closing the second instance ends it");
+  return Summary();
 }
 
 }  // namespace
@@ -207,11 +277,16 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--end-session") {
     return RunSessionEnd(argv[2], argv[3], argv[4], argv[5]);
   }
+  if (argc == 8 && std::string(argv[1]) == "--two-instances") {
+    return RunTwoInstances(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
+  }
   if (argc != 6) {
     std::fprintf(stderr,
                  "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE\n"
                  "       gui_driver --missing-file PROGRAM FILE\n"
-                 "       gui_driver --end-session PROGRAM FILE KEY REPLACEMENT\n");
+                 "       gui_driver --end-session PROGRAM FILE KEY REPLACEMENT\n"
+                 "       gui_driver --two-instances PROGRAM FILE KEY1 REPLACEMENT1 KEY2 "
+                 "REPLACEMENT2\n");
     return 2;
   }
   const std::string expected = ReadFile(argv[1]);
