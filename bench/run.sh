@@ -218,28 +218,29 @@ for size in "${sizes[@]}"; do
   rm -f "$work"/*.out
 done
 
-# The shapes, at 10 MB. The Cyrillic text in windows-1251 is the UTF-8 one
-# converted: the same characters, the same work.
-mb=10000000
+# The shapes, at 10 MB (1 MB with --quick: the peers take minutes on 10 MB
+# of UTF-8). The Cyrillic text in windows-1251 is the UTF-8 one converted:
+# the same characters, the same work.
+if [ $quick -eq 1 ]; then mb=1000000 ss=1MB; else mb=10000000 ss=10MB; fi
 "$workload" $mb 1000 occur 1 "$work/cyr8.txt" "$work/cyr8-1000.dic" cyrillic-utf8
-shape 10MB-1000-utf8-cyrillic utf-8 UTF-8 "$work/cyr8.txt" "$work/cyr8-1000.dic" utf8
+shape ${ss}-1000-utf8-cyrillic utf-8 UTF-8 "$work/cyr8.txt" "$work/cyr8-1000.dic" utf8
 iconv -f UTF-8 -t CP1251 "$work/cyr8.txt" >"$work/cyr1.txt"
 iconv -f UTF-8 -t CP1251 "$work/cyr8-1000.dic" >"$work/cyr1-1000.dic"
-shape 10MB-1000-1251-samecyr 1251 CP1251 "$work/cyr1.txt" "$work/cyr1-1000.dic" iconv
+shape ${ss}-1000-1251-samecyr 1251 CP1251 "$work/cyr1.txt" "$work/cyr1-1000.dic" iconv
 "$workload" $mb 100 occur 1 "$work/cyr8.txt" "$work/cyr8-100.dic" cyrillic-utf8
-shape 10MB-100-utf8-cyrillic utf-8 UTF-8 "$work/cyr8.txt" "$work/cyr8-100.dic" utf8
+shape ${ss}-100-utf8-cyrillic utf-8 UTF-8 "$work/cyr8.txt" "$work/cyr8-100.dic" utf8
 iconv -f UTF-8 -t CP1251 "$work/cyr8-100.dic" >"$work/cyr1-100.dic"
-shape 10MB-100-1251-samecyr 1251 CP1251 "$work/cyr1.txt" "$work/cyr1-100.dic" iconv
+shape ${ss}-100-1251-samecyr 1251 CP1251 "$work/cyr1.txt" "$work/cyr1-100.dic" iconv
 "$workload" $mb 1000 occur 1 "$work/fw.txt" "$work/fw.dic" fullwidth-932
-shape 10MB-1000-932-fullwidth 932 CP932 "$work/fw.txt" "$work/fw.dic" iconv
+shape ${ss}-1000-932-fullwidth 932 CP932 "$work/fw.txt" "$work/fw.dic" iconv
 "$workload" $mb 56 translit 1 "$work/latin.txt" "$work/translit.dic"
-shape 10MB-56-translit 1251 CP1251 "$work/latin.txt" "$work/translit.dic" bytes
+shape ${ss}-56-translit 1251 CP1251 "$work/latin.txt" "$work/translit.dic" bytes
 "$workload" $mb 1 never 1 "$work/latin.txt" "$work/never.dic"
-shape 10MB-1-never 1252 CP1252 "$work/latin.txt" "$work/never.dic" bytes
+shape ${ss}-1-never 1252 CP1252 "$work/latin.txt" "$work/never.dic" bytes
 "$workload" $mb 3 occur 1 "$work/latin.txt" "$work/three.dic"
-shape 10MB-3-tiny 1252 CP1252 "$work/latin.txt" "$work/three.dic" bytes
+shape ${ss}-3-tiny 1252 CP1252 "$work/latin.txt" "$work/three.dic" bytes
 "$workload" $mb 1000 cascade 1 "$work/latin.txt" "$work/cascade.dic"
-shape 10MB-1000-heavycascade 1252 CP1252 "$work/latin.txt" "$work/cascade.dic" bytes
+shape ${ss}-1000-heavycascade 1252 CP1252 "$work/latin.txt" "$work/cascade.dic" bytes
 rm -f "$work"/*.out "$work"/*.txt
 }
 
@@ -286,12 +287,15 @@ peer_goal() {
 }
 echo
 peer_goal 10MB-1000-occur "10 MB, 1,000 entries, one thread" 100
-peer_goal 10MB-1000-utf8-cyrillic "UTF-8, Cyrillic keys, 10 MB, 1,000 entries" 100
-peer_goal 10MB-1000-932-fullwidth "932, double-byte keys, 10 MB, 1,000 entries" 100
-peer_goal 10MB-1000-heavycascade "heavy cascades, 10 MB, 1,000 entries" 100
-peer_goal 10MB-1-never "one key that never occurs" 1
-peer_goal 10MB-3-tiny "three keys" 1
-for pair in 10MB-1000-utf8-cyrillic:10MB-1000-1251-samecyr 10MB-100-utf8-cyrillic:10MB-100-1251-samecyr; do
+ss=10MB
+[ -n "${seconds[10MB-1000-utf8-cyrillic/qem-j1]:-}" ] || ss=1MB
+peer_goal $ss-1000-utf8-cyrillic "UTF-8, Cyrillic keys, $ss, 1,000 entries" 100
+peer_goal $ss-1000-932-fullwidth "932, double-byte keys, $ss, 1,000 entries" 100
+peer_goal $ss-1000-heavycascade "heavy cascades, $ss, 1,000 entries" 100
+peer_goal $ss-56-translit "transliteration table, $ss" 1
+peer_goal $ss-1-never "one key that never occurs, $ss" 1
+peer_goal $ss-3-tiny "three keys, $ss" 1
+for pair in $ss-1000-utf8-cyrillic:$ss-1000-1251-samecyr $ss-100-utf8-cyrillic:$ss-100-1251-samecyr; do
   a=${seconds[${pair%%:*}/qem-j1]:-} b=${seconds[${pair##*:}/qem-j1]:-}
   [ -n "$a" ] && [ -n "$b" ] || continue
   times=$(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", a / b}')

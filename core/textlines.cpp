@@ -154,8 +154,10 @@ void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std
   while (pos < bytes.size()) {
     std::size_t run = pos;
     if (doubleByte) {
+      // A lead byte takes the byte after it (CodePage::charLength), tested
+      // inline: this loop sees every byte of the file.
       while (run < bytes.size() && bytes[run] != kCR && bytes[run] != kLF) {
-        run += codePage.charLength(bytes, run);
+        run += codePage.isLeadByte(static_cast<unsigned char>(bytes[run])) ? 2 : 1;
       }
       if (run > bytes.size()) run = bytes.size();
     } else {

@@ -49,6 +49,24 @@ class ResultWriter {
   std::size_t size_;
 };
 
+// Whether an occurrence of some key can begin on a byte that begins no
+// character. In UTF-8 only a key that begins with a continuation byte can.
+bool NeedsStartMarks(const FastDictionary& dictionary) {
+  switch (dictionary.codePage().kind()) {
+    case CodePage::Kind::SingleByte:
+      return false;
+    case CodePage::Kind::DoubleByte:
+      return true;
+    case CodePage::Kind::Utf8:
+      return std::any_of(dictionary.entries().begin(), dictionary.entries().end(),
+                         [](const CompiledEntry& entry) {
+                           return !entry.upperKey.empty() &&
+                                  (static_cast<unsigned char>(entry.upperKey[0]) & 0xC0) == 0x80;
+                         });
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BlockConverter::Suits(const FastDictionary& dictionary) {
@@ -65,6 +83,7 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
     : dictionary_(dictionary),
       multiByte_(dictionary.upperTable() == nullptr),
+      startMarks_(NeedsStartMarks(dictionary)),
       counts_(dictionary.entries().size(), 0),
       secondCounts_(dictionary.entries().size(), 0) {
   // Every replacement in one arena, with room behind each for an eight-byte
@@ -222,7 +241,8 @@ bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
     const CaseTable& caseTable = dictionary_.caseTable();
     for (const std::string_view line : lines) {
       const auto at = static_cast<std::size_t>(line.data() - text.data());
-      caseTable.upper(line, upperText_.data() + at, marks_.data() + at, kNotStart);
+      caseTable.upper(line, upperText_.data() + at, startMarks_ ? marks_.data() + at : nullptr,
+                      kNotStart);
       if (at + line.size() < text.size()) {
         std::memcpy(upperText_.data() + at + line.size(), kBreak.data(), kBreak.size());
       }

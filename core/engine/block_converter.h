@@ -81,6 +81,7 @@ class BlockConverter {
   std::array<TailByte, 256> tailBytes_{};
   bool tailGrows_ = false;
   bool multiByte_;         // upper-casing is not byte by byte
+  bool startMarks_;        // multi-byte: the byte map marks bytes that begin no character
   std::string upperText_;  // multi-byte: the block upper-cased
   std::string arena_;
   std::vector<const char*> replacements_;  // per entry, in arena_

@@ -109,6 +109,15 @@ void CaseTable::upper(std::string_view text, char* out, std::uint8_t* notStart,
           to[i++] = single_[b];
           continue;
         }
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
+          const std::uint16_t pair =
+              twoByte_[static_cast<std::size_t>(b - 0xC2) * 64 + (in[i + 1] - 0x80)];
+          to[i] = static_cast<unsigned char>(pair >> 8);
+          to[i + 1] = static_cast<unsigned char>(pair & 0xFF);
+          if (notStart != nullptr) notStart[i + 1] |= flag;
+          i += 2;
+          continue;
+        }
         std::size_t length = 1;
         DecodeUtf8(text, i, length);
         if (length == 2) {
@@ -138,23 +147,36 @@ void CaseTable::upper(std::string_view text, char* out, std::uint8_t* notStart,
 
 bool CaseTable::selfContained(std::string_view text) const {
   if (text.empty() || kind_ == CodePage::Kind::SingleByte) return true;
-  // UTF-8: a continuation byte first could complete a sequence begun before.
-  if (kind_ == CodePage::Kind::Utf8 && (static_cast<unsigned char>(text[0]) & 0xC0) == 0x80) {
-    return false;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (kind_ == CodePage::Kind::DoubleByte) {
+    // Only a lead byte left alone at the end pairs with what follows.
+    std::size_t at = 0;
+    while (at + 1 < text.size()) at += lead_[byte(at)] ? 2 : 1;
+    return at == text.size() || !lead_[byte(at)];
   }
-  // Every character near the end, counted from the start, must end where
-  // it does whatever follows the text.
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = codePage_.charLength(text, at);
-    if (text.size() - at < 4) {
-      std::string probe(text.substr(at));
-      for (int b = 0; b < 256; ++b) {
-        probe.resize(text.size() - at);
-        probe.append(3, static_cast<char>(b));
-        if (codePage_.charLength(probe, 0) != length) return false;
+  // UTF-8: a continuation byte first could complete a sequence begun before;
+  // a lead byte near the end whose sequence is cut short by the end, every
+  // byte so far allowed, would be completed by what follows.
+  if ((byte(0) & 0xC0) == 0x80) return false;
+  for (std::size_t at = text.size() > 3 ? text.size() - 3 : 0; at < text.size(); ++at) {
+    const unsigned char lead = byte(at);
+    const std::size_t need = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+    if (need == 0 || at + need <= text.size()) continue;
+    bool prefix = true;
+    for (std::size_t k = at + 1; k < text.size() && prefix; ++k) {
+      unsigned char low = 0x80, high = 0xBF;
+      if (k == at + 1) {
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
       }
+      prefix = byte(k) >= low && byte(k) <= high;
     }
-    at += length;
+    if (prefix) return false;
   }
   return true;
 }

@@ -89,5 +89,32 @@ TEST(CaseTable, SelfContained) {
   }
 }
 
+// Against the definition: with any bytes after it, the text still ends on a
+// character boundary (and, in UTF-8, does not begin with a continuation byte).
+TEST(CaseTable, SelfContainedAsDefined) {
+  for (const char* name : {"932", "949", "utf-8"}) {
+    const auto codePage = MakeCodePage(name);
+    const CaseTable table(*codePage);
+    std::mt19937 random(11);
+    const std::string bytes = "a\x81\x82\x9F\xA0\xBF\xC2\xD0\xE0\xED\xEF\xF0\xF4\x90\x8F\xE3";
+    for (int round = 0; round < 20000; ++round) {
+      std::string text;
+      const int count = std::uniform_int_distribution<int>(1, 5)(random);
+      for (int i = 0; i < count; ++i) {
+        text += bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+      }
+      bool expected = !(codePage->kind() == CodePage::Kind::Utf8 &&
+                        (static_cast<unsigned char>(text[0]) & 0xC0) == 0x80);
+      for (int b = 0; b < 256 && expected; ++b) {
+        const std::string probe = text + std::string(3, static_cast<char>(b));
+        std::size_t at = 0;
+        while (at < text.size()) at += codePage->charLength(probe, at);
+        expected = at == text.size();
+      }
+      ASSERT_EQ(table.selfContained(text), expected) << name << " " << testing::PrintToString(text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qem
