@@ -24,10 +24,10 @@ TEST_F(CliTest, CheckReportsEachFindingWithItsLine) {
 }
 
 TEST_F(CliTest, CheckReportsWhatReadingAndSpacesHide) {
-  const std::string dictionary =
-      Write("dic.txt", std::string("\xEF\xBB\xBF"
-                                   "ab - x\r\ncd  - y\r\n# old - z\r\nef - w\0gh - v\r\n",
-                                   45));
+  static constexpr char kBytes[] =
+      "\xEF\xBB\xBF"
+      "ab - x\r\ncd  - y\r\n# old - z\r\nef - w\0gh - v\r\n";
+  const std::string dictionary = Write("dic.txt", std::string(kBytes, sizeof kBytes - 1));
   const ProcessResult run = Cli({"--check", "-d", dictionary});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.standardOutput,

@@ -25,6 +25,12 @@ std::vector<Expected> Check(const LineList& dictionary, const char* codePageName
   return found;
 }
 
+// A literal's bytes, NULs included.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 bool operator==(const Expected& a, const Expected& b) {
   const bool hasEarlier =
       a.kind == Kind::Repeated || a.kind == Kind::RepeatedIgnoringCase || a.kind == Kind::Shadowed;
@@ -117,10 +123,10 @@ TEST(CheckDictionary, FindsTheLineOfANulByteInTheFile) {
     std::string bytes;
     std::size_t line;
   } cases[] = {
-      {std::string("a - b\r\nc - d\0e - f\r\n", 19), 1},
-      {std::string("a - b\r\n\0c - d", 14), 1},
-      {std::string("\0a - b", 6), 0},
-      {std::string("a - b\nc\rd\r\n\0", 14), 3},
+      {Bytes("a - b\r\nc - d\0e - f\r\n"), 1},
+      {Bytes("a - b\r\n\0c - d"), 1},
+      {Bytes("\0a - b"), 0},
+      {Bytes("a - b\nc\rd\r\n\0"), 3},
   };
   for (const auto& c : cases) {
     const LineList lines = SplitIntoLines(c.bytes);
