@@ -38,6 +38,13 @@ bool CodePage::isTrailByteAt(std::string_view text, std::size_t pos) const {
   return i != pos;
 }
 
+void CodePage::lowerInPlace(char* data, std::size_t size) const {
+  const std::string_view text(data, size);
+  for (std::size_t pos = 0; pos < size; pos += charLength(text, pos)) {
+    if (data[pos] >= 'A' && data[pos] <= 'Z') data[pos] = static_cast<char>(data[pos] - 'A' + 'a');
+  }
+}
+
 std::string CodePage::upper(std::string_view text) const {
   std::string result(text);
   upperInPlace(result.data(), result.size());

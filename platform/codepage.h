@@ -55,6 +55,12 @@ class CodePage {
   virtual void upperInPlace(char* data, std::size_t size) const = 0;
   std::string upper(std::string_view text) const;
 
+  // Locale lower-casing in place, a character at a time by the same rules:
+  // a character becomes its lower-case form when that form exists in the
+  // code page with the same encoded length; a double-byte character is never
+  // split. The base lowers ASCII letters only.
+  virtual void lowerInPlace(char* data, std::size_t size) const;
+
   // For single-byte code pages the upper-casing as a table; nullptr otherwise.
   const std::array<unsigned char, 256>* upperTable() const {
     return hasUpperTable_ ? &upperTable_ : nullptr;

@@ -1,6 +1,7 @@
 // qem2txt: the desktop program.
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <memory>
 #include <string>
@@ -32,8 +33,12 @@ int main(int argc, char* argv[]) {
   QApplication application(arguments.qtArgc, arguments.qtArgv.data());
   const std::unique_ptr<qem::CodePage> codePage = qem::UserCodePage();
   const std::string programFileName = qem::ProgramFileName();
-  const QString title =
-      QString::fromLocal8Bit(qem::ApplicationTitleFor(programFileName, "/").c_str());
+  // The program file's name is in the file system's encoding, UTF-8, whatever
+  // the code page of the text; its letters follow the user's case rules.
+  const std::unique_ptr<qem::CodePage> nameCodePage =
+      qem::MakeCodePage("utf-8", codePage->language());
+  const std::string titleBytes = qem::ApplicationTitleFor(programFileName, "/", *nameCodePage);
+  const QString title = QFile::decodeName(QByteArray::fromStdString(titleBytes));
   QApplication::setApplicationName(title);
   QApplication::setDesktopFileName(QStringLiteral("qem2txt"));
   QApplication::setWindowIcon(MainIcon());

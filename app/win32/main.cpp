@@ -20,13 +20,13 @@ int RunProgram(HINSTANCE instance) {
   using namespace qem::win32;
 
   // The application: its title for error boxes, its window classes.
-  ErrorBox errors(ApplicationTitleFor(ProgramFileName(), "\\:"));
+  const std::unique_ptr<CodePage> codePage = UserCodePage();
+  ErrorBox errors(ApplicationTitleFor(ProgramFileName(), "\\:", *codePage));
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   MainWindow::RegisterWindowClasses(instance);
   EntryDialogWindow::RegisterWindowClass(instance);
 
-  const std::unique_ptr<CodePage> codePage = UserCodePage();
   Form1Settings settings{*codePage, DefaultDictionaryFileName(),
                          FirstCommandLineArgument(GetCommandLineA())};
 

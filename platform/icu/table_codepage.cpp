@@ -71,7 +71,8 @@ TableCodePage::TableCodePage(int number, std::string name, std::string language,
       }
     }
   }
-  buildUpperCase(IsTurkic(this->language()));
+  turkic_ = IsTurkic(this->language());
+  buildUpperCase(turkic_);
 }
 
 void TableCodePage::addBytes(UChar32 codePoint, std::uint16_t bytes) {
@@ -134,6 +135,25 @@ void TableCodePage::upperInPlace(char* data, std::size_t size) const {
     } else {
       ++i;  // a lead byte at the very end stands alone and stays
     }
+  }
+}
+
+void TableCodePage::lowerInPlace(char* data, std::size_t size) const {
+  const std::string_view text(data, size);
+  for (std::size_t pos = 0; pos < size;) {
+    const std::size_t length = charLength(text, pos);
+    const UChar32 codePoint = codePointOf(text, pos, length);
+    const std::uint16_t lower =
+        codePoint == kNoCharacter ? kNoBytes : bytesOf(SimpleLower(codePoint, turkic_));
+    if (lower != kNoBytes && (lower >= 256) == (length == 2)) {
+      if (length == 2) {
+        data[pos] = static_cast<char>(lower >> 8);
+        data[pos + 1] = static_cast<char>(lower & 0xFF);
+      } else {
+        data[pos] = static_cast<char>(lower);
+      }
+    }
+    pos += length;
   }
 }
 

@@ -28,6 +28,7 @@ class TableCodePage final : public CodePage {
                 std::vector<ByteRange> leadBytes);
 
   void upperInPlace(char* data, std::size_t size) const override;
+  void lowerInPlace(char* data, std::size_t size) const override;
   bool equalIgnoreCase(std::string_view a, std::string_view b) const override;
   std::string toUtf8(std::string_view bytes) const override;
   std::string fromUtf8(std::string_view utf8) const override;
@@ -42,6 +43,7 @@ class TableCodePage final : public CodePage {
     return static_cast<std::size_t>(leadIndex_[lead]) * 256 + trail;
   }
   void buildUpperCase(bool turkic);
+  bool turkic_ = false;
 
   std::array<UChar32, 256> single_{};  // characters of one byte
   std::array<unsigned char, 256> singleUpper_{};

@@ -14,6 +14,12 @@ UChar32 SimpleUpper(UChar32 codePoint, bool turkic) {
   return u_toupper(codePoint);
 }
 
+UChar32 SimpleLower(UChar32 codePoint, bool turkic) {
+  if (turkic && codePoint == 'I') return 0x131;  // LATIN SMALL LETTER DOTLESS I
+  if (turkic && codePoint == 0x130) return 'i';
+  return u_tolower(codePoint);
+}
+
 icu::UnicodeString CaselessKey(const icu::UnicodeString& text, bool turkic) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

@@ -33,6 +33,8 @@ bool IsTurkic(std::string_view language);
 // The simple (one code point to one code point) upper-case mapping, with the
 // Turkic i -> U+0130.
 UChar32 SimpleUpper(UChar32 codePoint, bool turkic);
+// The simple lower-case mapping, with the Turkic I -> U+0131 and U+0130 -> i.
+UChar32 SimpleLower(UChar32 codePoint, bool turkic);
 
 // The full case folding of the NFC form, the key for comparing without case.
 icu::UnicodeString CaselessKey(const icu::UnicodeString& text, bool turkic);

@@ -47,6 +47,20 @@ void Utf8CodePage::upperInPlace(char* data, std::size_t size) const {
   }
 }
 
+void Utf8CodePage::lowerInPlace(char* data, std::size_t size) const {
+  auto* bytes = reinterpret_cast<unsigned char*>(data);
+  const std::string_view text(data, size);
+  for (std::size_t pos = 0; pos < size;) {
+    std::size_t length = 1;
+    const UChar32 codePoint = DecodeUtf8(text, pos, length);
+    if (codePoint >= 0) {
+      const UChar32 lower = SimpleLower(codePoint, turkic_);
+      if (lower != codePoint && Utf8Length(lower) == length) WriteUtf8(bytes + pos, lower, length);
+    }
+    pos += length;
+  }
+}
+
 bool Utf8CodePage::equalIgnoreCase(std::string_view a, std::string_view b) const {
   if (a == b) return true;
   auto unicode = [](std::string_view text) {

@@ -14,6 +14,7 @@ class Utf8CodePage final : public CodePage {
   explicit Utf8CodePage(std::string language);
 
   void upperInPlace(char* data, std::size_t size) const override;
+  void lowerInPlace(char* data, std::size_t size) const override;
   bool equalIgnoreCase(std::string_view a, std::string_view b) const override;
   // The text already is UTF-8: the bytes go to the display as they are.
   std::string toUtf8(std::string_view bytes) const override { return std::string(bytes); }

@@ -90,6 +90,15 @@ class WindowsCodePage final : public CodePage {
     }
   }
 
+  void lowerInPlace(char* data, std::size_t size) const override {
+    const std::string_view text(data, size);
+    for (std::size_t pos = 0; pos < size;) {
+      const std::size_t length = charLength(text, pos);
+      lowerChar(data + pos, length);
+      pos += length;
+    }
+  }
+
   bool equalIgnoreCase(std::string_view a, std::string_view b) const override {
     // The system would read a byte that is no character as its default
     // character, so that different such bytes compared equal. Text holding
@@ -130,6 +139,29 @@ class WindowsCodePage final : public CodePage {
     if (upper.size() != length) return;
     if (ToWide(number_, upper, MB_ERR_INVALID_CHARS) != expected) return;
     upper.copy(data, length);
+  }
+
+  // Lower-cases the one character in data[0, length) by the system's rules
+  // when its lower-case form has the same length here; otherwise leaves it.
+  void lowerChar(char* data, std::size_t length) const {
+    const std::string_view original(data, length);
+    const std::wstring wide = ToWide(number_, original, MB_ERR_INVALID_CHARS);
+    if (wide.empty()) return;
+    std::wstring lower = wide;
+    if (linguistic_) {
+      std::wstring out(wide.size(), L'\0');
+      const int n =
+          LCMapStringEx(localeName_.c_str(), LCMAP_LOWERCASE | LCMAP_LINGUISTIC_CASING, wide.data(),
+                        IntLength(wide), out.data(), IntLength(out), nullptr, nullptr, 0);
+      if (n != IntLength(wide)) return;
+      lower = std::move(out);
+    } else {
+      CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    }
+    if (lower == wide) return;
+    const std::string bytes = FromWideExact(number_, lower);
+    if (bytes.size() != length || ToWide(number_, bytes, MB_ERR_INVALID_CHARS) != lower) return;
+    bytes.copy(data, length);
   }
 
   bool compareEqual(std::string_view a, std::string_view b) const {
