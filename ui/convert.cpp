@@ -28,15 +28,18 @@ void TForm1::FormCreate() {
   DicList = std::make_unique<LineList>();
   dictionaryFile_.load(*DicList);
   if (settings_.commandLineFile.empty()) return;
-  Memo1.setText(ReadPaneText(settings_.commandLineFile, settings_.codePage));
+  LoadSourceFile(settings_.commandLineFile);
+}
+
+void TForm1::LoadSourceFile(const std::string& fileName) {
+  Memo1.setText(ReadPaneText(fileName, settings_.codePage));
   Action2Execute();
 }
 
 void TForm1::Button1Click() {
   const std::optional<std::string> fileName = openDialog1_.execute();
   if (!fileName) return;
-  Memo1.setText(ReadPaneText(*fileName, settings_.codePage));
-  Action2Execute();
+  LoadSourceFile(*fileName);
 }
 
 void TForm1::Button2Click() {

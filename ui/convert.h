@@ -47,8 +47,11 @@ class TForm1 {
   // The entry dialog is created after the main window; Action1Execute needs it.
   void AttachForm2(TForm2& form2) { form2_ = &form2; }
 
-  void FormCreate();      // create and load DicList, load and convert the command-line file
-  void Button1Click();    // Load
+  void FormCreate();    // create and load DicList, load and convert the command-line file
+  void Button1Click();  // Load
+  // Load without the dialog, as Load does once a file is chosen: the file
+  // named on the command line, or one dropped on the window.
+  void LoadSourceFile(const std::string& fileName);
   void Button2Click();    // Save
   void Button5Click();    // Reload Dictionary
   void Action1Execute();  // Edit Dictionary (Ctrl+E)

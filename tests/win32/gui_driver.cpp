@@ -149,6 +149,28 @@ void PressKey(WORD key, bool up) {
   SendInput(1, &input, sizeof input);
 }
 
+// Presses and releases `key` with the window `target` in the foreground.
+void Key(HWND target, WORD key, bool shift = false) {
+  SetForegroundWindow(target);
+  if (shift) PressKey(VK_SHIFT, false);
+  PressKey(key, false);
+  PressKey(key, true);
+  if (shift) PressKey(VK_SHIFT, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The control that has the keyboard in the thread of `window`.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool ShowsDefaultFrame(HWND button) {
+  return (SendMessageA(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
+}
+
 void CtrlKey(HWND target, char letter) {
   SetForegroundWindow(target);
   PressKey(VK_CONTROL, false);
@@ -316,6 +338,22 @@ int main(int argc, char** argv) {
       "the action buttons' captions");
   Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
         "the file named at start is converted");
+  Check(WaitFor([&] { return FocusOf(form1) == memo1; }, 5),
+        "at start the keyboard is on Memo1, the first in tab order");
+
+  // Enter and Space on a focused push button press it: ReConvert, reached
+  // from Memo1 backwards through Memo2 and Reload Dictionary.
+  for (const WORD pressed : {WORD{VK_RETURN}, WORD{VK_SPACE}}) {
+    SendMessageA(memo2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("changed by hand"));
+    for (int i = 0; i < 3 && FocusOf(form1) != reconvert; ++i) Key(form1, VK_TAB, true);
+    Check(FocusOf(form1) == reconvert, "Shift+Tab reaches ReConvert");
+    Key(form1, pressed);
+    Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
+          pressed == VK_RETURN ? "Enter on a focused button presses it"
+                               : "Space on a focused button presses it");
+  }
+  for (int i = 0; i < 3 && FocusOf(form1) != memo1; ++i) Key(form1, VK_TAB);
+  Check(FocusOf(form1) == memo1, "Tab comes round to Memo1");
 
   // Tab order: Memo1, the panel's buttons in the order 1, 2, 3, 4, 5, then Memo2.
   {
@@ -431,6 +469,27 @@ int main(int argc, char** argv) {
   Check(Text(edit2).empty() && (GetWindowLongA(edit1, GWL_STYLE) & ES_READONLY) == 0,
         "add mode: empty replacement, editable key");
   Check(!IsWindowEnabled(form1), "the main window is disabled while the dialog is up");
+  HWND ok = GetDlgItem(form2, kIdOk);
+  HWND cancel = GetDlgItem(form2, kIdCancel);
+  Check(WaitFor([&] { return FocusOf(form2) == edit1; }, 5),
+        "add mode: the key field has the keyboard");
+  Check(ShowsDefaultFrame(ok) && !ShowsDefaultFrame(cancel), "Ok is the default button");
+  // Round the tab order and back to the fields: Ok is the default again.
+  for (int i = 0; i < 4; ++i) Key(form2, VK_TAB);
+  Check(FocusOf(form2) == edit1, "Tab runs Edit1, Edit2, Ok, Cancel and back");
+  Check(ShowsDefaultFrame(ok) && !ShowsDefaultFrame(cancel), "Ok is the default again after Tab");
+  // Enter on a focused Cancel cancels.
+  for (int i = 0; i < 3; ++i) Key(form2, VK_TAB);
+  Check(FocusOf(form2) == cancel && ShowsDefaultFrame(cancel) && !ShowsDefaultFrame(ok),
+        "the focused Cancel shows the default frame");
+  Key(form2, VK_RETURN);
+  Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "Enter on Cancel closes the dialog");
+  Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5), "the main window is enabled");
+  Check(WaitFor([&] { return FocusOf(form1) == editDictionary; }, 5),
+        "the keyboard goes back to the control that had it");
+  PostMessageA(editDictionary, BM_CLICK, 0, 0);
+  Check(WaitFor([&] { return IsWindowVisible(form2) != 0; }, 10), "the dialog opens again");
+  Check(Text(edit2).empty(), "Cancel added nothing: add mode again");
   for (const char c : replacement) PostMessageA(edit2, WM_CHAR, static_cast<unsigned char>(c), 1);
   Check(WaitFor([&] { return Text(edit2) == replacement; }, 10),
         "typing into the replacement field");
@@ -449,6 +508,8 @@ int main(int argc, char** argv) {
         "Ctrl+E opens the entry dialog");
   Check(Text(edit2) == replacement && (GetWindowLongA(edit1, GWL_STYLE) & ES_READONLY) != 0,
         "edit mode: the found replacement, read-only key");
+  Check(WaitFor([&] { return FocusOf(form2) == edit2; }, 5),
+        "edit mode: the keyboard is on the replacement field");
   PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
   Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes the dialog");
 

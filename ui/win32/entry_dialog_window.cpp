@@ -76,6 +76,8 @@ LRESULT CALLBACK EntryDialogWindow::WindowProc(HWND hwnd, UINT message, WPARAM w
       case WM_CLOSE:
         self->OnClose();
         return 0;
+      case DM_GETDEFID:  // Enter in a field presses Ok
+        return MAKELRESULT(kIdOk, DC_HASDEFID);
       case WM_NCDESTROY:
         self->hwnd_ = nullptr;
         break;
@@ -126,8 +128,13 @@ ModalResult EntryDialogWindow::showModal() {
   running_ = true;
   EnableWindow(owner_, FALSE);
   ShowWindow(hwnd_, SW_SHOW);
-  SetFocus(edit1_.handle());
-  SendMessageA(edit1_.handle(), EM_SETSEL, 0, -1);
+  // The first field in tab order that takes input: a read-only key field
+  // leaves the keyboard to the replacement field.
+  HWND first = edit1_.readOnly() ? edit2_.handle() : edit1_.handle();
+  SetFocus(first);
+  SendMessageA(first, EM_SETSEL, 0, -1);
+  HWND ok = GetDlgItem(hwnd_, kIdOk);
+  ShowDefaultButton(hwnd_, ok);
   MSG message;
   while (running_) {
     const BOOL got = GetMessageA(&message, nullptr, 0, 0);
@@ -137,9 +144,14 @@ ModalResult EntryDialogWindow::showModal() {
       result_ = ModalResult::Cancel;
       break;
     }
-    if (IsDialogMessageA(hwnd_, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+    if (PressFocusedButtonOnEnter(hwnd_, message)) continue;
+    const bool handled = IsDialogMessageA(hwnd_, &message) != FALSE;
+    if (!handled) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    // Ok keeps the default frame whenever no other button has the focus.
+    if (running_) ShowDefaultButton(hwnd_, ok);
   }
   // The owner comes back before the dialog goes, so that it is activated.
   EnableWindow(owner_, TRUE);

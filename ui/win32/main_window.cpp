@@ -62,9 +62,10 @@ MainWindow::MainWindow(Form1Settings settings, ErrorBox& errors)
   actions_ = CreateActionShortcuts();
   // No WS_CLIPCHILDREN: the splitter's line is drawn over the panes.
   const Box box = OuterBoxOf(design::kForm1);
-  CreateWindowExA(WS_EX_CONTROLPARENT, kForm1Class, std::string(design::kForm1.caption).c_str(),
-                  WS_OVERLAPPEDWINDOW, box.left, box.top, box.width, box.height, nullptr, nullptr,
-                  GetModuleHandleA(nullptr), this);
+  CreateWindowExA(WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES, kForm1Class,
+                  std::string(design::kForm1.caption).c_str(), WS_OVERLAPPEDWINDOW, box.left,
+                  box.top, box.width, box.height, nullptr, nullptr, GetModuleHandleA(nullptr),
+                  this);
   form_ = std::make_unique<TForm1>(
       Form1Controls{memo1_, memo2_, openDialog1_, saveDialog1_, screenCursor_}, settings_);
   run(&TForm1::FormCreate);
@@ -78,11 +79,17 @@ MainWindow::~MainWindow() {
 int MainWindow::run() {
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
+  // The first control in tab order takes the keyboard, not the window.
+  if (GetActiveWindow() == hwnd_) SetFocus(memo1_.handle());
   MSG message;
   BOOL got;
   while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
     if (hwnd_ != nullptr && TranslateAcceleratorA(hwnd_, actions_, &message)) continue;
-    if (hwnd_ != nullptr && IsDialogMessageA(hwnd_, &message)) continue;
+    if (hwnd_ != nullptr && PressFocusedButtonOnEnter(hwnd_, message)) continue;
+    if (hwnd_ != nullptr && IsDialogMessageA(hwnd_, &message)) {
+      ShowDefaultButton(hwnd_, nullptr);
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -112,6 +119,12 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
       case WM_SETCURSOR:
         if (self->OnSetCursor()) return TRUE;
         break;
+      case WM_ACTIVATE:
+        self->OnActivate(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
+        return 0;
+      case WM_DROPFILES:
+        self->OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
       case WM_QUERYENDSESSION:
         return TRUE;  // no question asked, as at a close
       case WM_ENDSESSION:
@@ -196,6 +209,38 @@ void MainWindow::OnCommand(int id) {
       run(&TForm1::Button5Click);
       break;
   }
+}
+
+//
+// OnActivate: the control that had the keyboard gets it back when the window
+// is active again (after the entry dialog, a file dialog or another
+// program); at first that is Memo1, the first in tab order.
+//
+void MainWindow::OnActivate(bool active, bool minimized) {
+  if (!active) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus)) lastFocus_ = focus;
+    return;
+  }
+  if (minimized) return;
+  HWND target = lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_)
+                    ? lastFocus_
+                    : memo1_.handle();
+  if (target != nullptr) SetFocus(target);
+}
+
+//
+// OnDropFiles: a file dropped on the window loads as Load does once a file
+// is chosen; of several, the first.
+//
+void MainWindow::OnDropFiles(HDROP drop) {
+  const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+  std::string fileName(length + 1, '\0');
+  fileName.resize(DragQueryFileA(drop, 0, fileName.data(), length + 1));
+  DragFinish(drop);
+  if (fileName.empty() || !form_) return;
+  SetForegroundWindow(hwnd_);
+  RunHandler(errors_, [&] { form_->LoadSourceFile(fileName); });
 }
 
 //

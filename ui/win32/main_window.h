@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <memory>
 
 #include "ui/convert.h"
@@ -38,6 +40,8 @@ class MainWindow {
   void OnSize(int width, int height);
   void OnCommand(int id);
   bool OnSetCursor();
+  void OnActivate(bool active, bool minimized);
+  void OnDropFiles(HDROP drop);
   void OnDestroy();
   void OnEndSession();
   static void OnPanelPaint(HWND panel);
@@ -63,6 +67,7 @@ class MainWindow {
   SaveFileChooser saveDialog1_;
   HourglassCursor screenCursor_;
   HACCEL actions_ = nullptr;
+  HWND lastFocus_ = nullptr;  // the control that had the keyboard before a deactivation
   std::unique_ptr<TForm1> form_;
 };
 

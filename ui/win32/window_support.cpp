@@ -35,6 +35,48 @@ void SetUiFont(HWND control) {
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont()), FALSE);
 }
 
+namespace {
+
+bool IsPushButton(HWND control) {
+  return control != nullptr && (SendMessageA(control, WM_GETDLGCODE, 0, 0) &
+                                (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+struct DefaultButtonState {
+  HWND focus;
+  HWND defaultButton;
+};
+
+BOOL CALLBACK ShowDefaultButtonOn(HWND control, LPARAM lParam) {
+  const auto& state = *reinterpret_cast<const DefaultButtonState*>(lParam);
+  if (!IsPushButton(control)) return TRUE;
+  const bool wanted = control == (IsPushButton(state.focus) ? state.focus : state.defaultButton);
+  const bool shown = (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
+  if (wanted != shown) {
+    SendMessageA(control, BM_SETSTYLE, wanted ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool PressFocusedButtonOnEnter(HWND window, const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+  HWND focus = GetFocus();
+  if (focus == nullptr || !IsChild(window, focus) || !IsPushButton(focus)) return false;
+  if (!IsWindowEnabled(focus)) return true;
+  SendMessageA(GetParent(focus), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+               reinterpret_cast<LPARAM>(focus));
+  return true;
+}
+
+void ShowDefaultButton(HWND window, HWND defaultButton) {
+  HWND focus = GetFocus();
+  DefaultButtonState state{focus != nullptr && IsChild(window, focus) ? focus : nullptr,
+                           defaultButton};
+  EnumChildWindows(window, ShowDefaultButtonOn, reinterpret_cast<LPARAM>(&state));
+}
+
 std::string WindowTextA(HWND hwnd) {
   const int length = GetWindowTextLengthA(hwnd);
   if (length <= 0) return {};

@@ -30,6 +30,15 @@ HWND CreateControl(HWND parent, const char* className, const char* text, DWORD s
 HFONT UiFont();
 void SetUiFont(HWND control);
 
+// Enter on a focused push button inside `window` presses that button, as
+// Space does. True when `message` was that key and the button was pressed.
+bool PressFocusedButtonOnEnter(HWND window, const MSG& message);
+
+// Shows the default-button frame where Enter would press: on the focused
+// push button inside `window`, or on `defaultButton` (may be null) while the
+// focus is elsewhere. The dialog manager does this only for dialog windows.
+void ShowDefaultButton(HWND window, HWND defaultButton);
+
 // The whole text of a window as bytes in the ANSI code page.
 std::string WindowTextA(HWND hwnd);
 
