@@ -10,6 +10,10 @@ class BusyCursor {
   virtual void showBusy() = 0;
   // Back to the default cursor. Must not throw.
   virtual void showDefault() noexcept = 0;
+  // Called now and then while the work goes on, on the window's own thread:
+  // the windows are repainted and answer the window manager, so they never
+  // look hung, but no user input is taken until the work is done.
+  virtual void stillBusy() {}
 };
 
 // Shows the busy cursor for its lifetime; the default cursor comes back on

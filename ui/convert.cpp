@@ -4,6 +4,7 @@
 
 #include "core/conversion.h"
 #include "core/dictionary.h"
+#include "core/engine/pane_conversion.h"
 #include "platform/files.h"
 
 namespace qem {
@@ -65,7 +66,9 @@ void TForm1::Action2Execute() {
   // The result pane gets its text once: appending line by line to a widget is slow.
   std::string result;
   try {
-    ConvertPaneText(Memo1.text(), DicList ? *DicList : kNoEntries, settings_.codePage, result);
+    ConvertPaneTextFast(Memo1.text(), DicList ? *DicList : kNoEntries, settings_.codePage, result,
+                        kMemoCapacity,
+                        [this](std::size_t, std::size_t) { screenCursor_.stillBusy(); });
   } catch (...) {
     Memo2.setText(result);  // the lines converted before the failure
     throw;

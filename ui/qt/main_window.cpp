@@ -1,6 +1,9 @@
 #include "ui/qt/main_window.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFrame>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -68,6 +71,7 @@ MainWindow::MainWindow(const MainWindowSettings& settings)
   setWindowTitle(DesignText(kForm1.caption));
   setFont(WindowFont());
   setAutoFillBackground(true);
+  setAcceptDrops(true);  // a dropped file loads
   move(kForm1.left, kForm1.top);
   resize(kForm1.clientWidth, kForm1.clientHeight);
 
@@ -153,6 +157,23 @@ void MainWindow::destroyForm() {
   if (destroyed_ || !form_) return;
   destroyed_ = true;
   run(&TForm1::FormDestroy);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DraggedLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString file = DraggedLocalFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  activateWindow();
+  const std::string fileName = QFile::encodeName(file).toStdString();
+  RunHandler(errorDisplay_, [this, &fileName] { form_->LoadSourceFile(fileName); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #include "ui/qt/qt_busy_cursor.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -8,6 +9,14 @@ namespace qem::qt {
 void QtBusyCursor::showBusy() {
   QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   ++shown_;
+  sinceEvents_.invalidate();
+}
+
+void QtBusyCursor::stillBusy() {
+  constexpr qint64 kEveryMilliseconds = 50;
+  if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEveryMilliseconds) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  sinceEvents_.start();
 }
 
 void QtBusyCursor::showDefault() noexcept {

@@ -2,7 +2,11 @@
 
 #include <Qsci/qscicommandset.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <array>
 #include <cstdint>
 
@@ -189,6 +193,27 @@ void PaneEditor::assignPlainTextBoxKeys() {
                   static_cast<unsigned long>(KeyDefinition(binding.key, binding.modifiers)),
                   static_cast<long>(binding.command));
   }
+}
+
+QString DraggedLocalFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  return urls.isEmpty() || !urls.front().isLocalFile() ? QString() : urls.front().toLocalFile();
+}
+
+void PaneEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedLocalFile(event->mimeData()).isEmpty()) return event->ignore();
+  QsciScintilla::dragEnterEvent(event);
+}
+
+void PaneEditor::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DraggedLocalFile(event->mimeData()).isEmpty()) return event->ignore();
+  QsciScintilla::dragMoveEvent(event);
+}
+
+void PaneEditor::dropEvent(QDropEvent* event) {
+  if (!DraggedLocalFile(event->mimeData()).isEmpty()) return event->ignore();
+  QsciScintilla::dropEvent(event);
 }
 
 bool PaneEditor::event(QEvent* event) {

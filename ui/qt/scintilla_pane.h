@@ -1,4 +1,6 @@
 #pragma once
+class QMimeData;
+
 // The text panes on QScintilla: the editor widget set up as a plain text box,
 // and the TextPane that carries bytes in the user's code page into it.
 
@@ -21,11 +23,18 @@ class PaneEditor : public QsciScintilla {
 
  protected:
   bool event(QEvent* event) override;
+  // Dragged files are left to the window, which loads them; text is dropped in.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void assignPlainTextBoxKeys();
 };
+
+// The local file that `data` drags, or "" when it drags none.
+QString DraggedLocalFile(const QMimeData* data);
 
 class ScintillaTextPane : public TextPane {
  public:

@@ -57,7 +57,22 @@ std::optional<std::string> SaveFileChooser::execute() {
 
 void HourglassCursor::showBusy() {
   g_busy = true;
+  eventsTaken_ = false;
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
+void HourglassCursor::stillBusy() {
+  constexpr DWORD kEveryMilliseconds = 50;
+  const DWORD now = GetTickCount();
+  if (eventsTaken_ && now - lastEvents_ < kEveryMilliseconds) return;
+  MSG message;
+  // Only paint messages are taken; messages sent by other threads are
+  // delivered by the call itself, as the system requires of a live program.
+  for (int i = 0; i < 64 && PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
+    DispatchMessageA(&message);
+  }
+  lastEvents_ = GetTickCount();
+  eventsTaken_ = true;
 }
 
 void HourglassCursor::showDefault() noexcept {

@@ -42,7 +42,15 @@ class HourglassCursor final : public BusyCursor {
  public:
   void showBusy() override;
   void showDefault() noexcept override;
+  // Paints the windows at most every 50 ms (the first time at once); taking
+  // messages also tells the system that the program is not hung. Input
+  // stays in the queue.
+  void stillBusy() override;
   static bool IsBusy();
+
+ private:
+  DWORD lastEvents_ = 0;
+  bool eventsTaken_ = false;
 };
 
 // A message box with the error icon, titled with the application's title.
