@@ -44,7 +44,7 @@ measure_all() {
 source scripts/lib/deps.sh
 qem_install_packages test
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON -DQEM_BUILD_GUI=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
   --target qem2txt-cli qem-bench-workload qem-bench-reference qem-bench-copy bench_engine >/dev/null
 cli=$build/bin/qem2txt-cli

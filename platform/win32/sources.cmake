@@ -9,13 +9,6 @@ target_sources(qem_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/system_reason_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wide_text.cpp
 )
-# Portable sources that the list above the platform branch may not name.
-get_target_property(_qem_platform_sources qem_platform SOURCES)
-foreach(_qem_src codepage_names.cpp locale.cpp)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../${_qem_src} AND NOT _qem_src IN_LIST _qem_platform_sources)
-    target_sources(qem_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../${_qem_src})
-  endif()
-endforeach()
 # Windows 7 API level: LCMapStringEx, CompareStringEx, GetUserDefaultLocaleName.
 target_compile_definitions(qem_platform PUBLIC WINVER=0x0601 _WIN32_WINNT=0x0601
                                                WIN32_LEAN_AND_MEAN NOMINMAX)

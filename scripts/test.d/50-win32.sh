@@ -24,7 +24,7 @@ declare -A locale_of=([1252]=C [1251]=ru_RU.UTF-8 [932]=ja_JP.UTF-8)
 step() { echo "-- $*"; }
 
 step "cross build ($build)"
-cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+cmake -S . -B "$build" --no-warn-unused-cli -DQEM_WARNINGS_AS_ERRORS=ON -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The prefix first: the build lists each suite's tests by running it under Wine.
 qem_wine_prefix "$root/$build/wineprefix"
@@ -43,7 +43,7 @@ done
 # --- the batch command: byte-identical results -----------------------------
 linux_cli=$root/$linux_build/bin/qem2txt-cli
 if [ ! -x "$linux_cli" ]; then
-  cmake -S . -B "$linux_build" >/dev/null
+  cmake -S . -B "$linux_build" -DQEM_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build "$linux_build" -j "$jobs" --target qem2txt-cli >/dev/null
 fi
 win_cli=$root/$build/bin/qem2txt-cli.exe
@@ -94,7 +94,7 @@ echo "qem2txt-cli: $cases random cases byte-identical"
 # --- case rules: the system's tables against the Linux stand-in --------------
 step "case tables: Windows API against the Linux stand-in"
 host_build=build-win32host
-cmake -S . -B "$host_build" -DQEM_BUILD_CASE_TABLES=ON >/dev/null
+cmake -S . -B "$host_build" -DQEM_WARNINGS_AS_ERRORS=ON -DQEM_BUILD_CASE_TABLES=ON >/dev/null
 cmake --build "$host_build" -j "$jobs" --target case_tables >/dev/null
 # "code page:language:Wine locale"; the ANSI ones go through the ANSI calls.
 tables="1252::C 1251:ru:ru_RU.UTF-8 1251:ru:C 932:ja:ja_JP.UTF-8 932:ja:C 1250::C 1253:el:C
