@@ -33,7 +33,14 @@ struct KeyAutomaton::Trie {
 
 // What the breadth-first pass leaves for laying out the outputs.
 struct KeyAutomaton::Links {
-  std::vector<std::uint32_t> outputLink;  // per state
+  // Per state, side by side (the pass reads both of the failure state): the
+  // nearest proper suffix state that ends a pattern, and the smallest id in
+  // the state's output chain.
+  struct Chain {
+    std::uint32_t outputLink;
+    std::uint32_t smallestId;
+  };
+  std::vector<Chain> chains;
 };
 
 namespace {
@@ -58,9 +65,8 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns, std::s
   packOutputs();
   chooseLiteralSearch(patterns);
   if (!compact()) {  // the rows hold everything a scan needs
-    firstChild_ = {};
+    nodes_ = {};
     edge_ = {};
-    failure_ = {};
   }
 }
 
@@ -131,9 +137,9 @@ KeyAutomaton::Trie KeyAutomaton::buildTrie(const std::vector<std::string_view>& 
   std::vector<std::uint32_t> reached(active.size(), 0);  // each active pattern's state
   // At most one state per pattern byte; reserved pages cost nothing until used.
   edge_.reserve(totalLength + 1);
-  firstChild_.reserve(totalLength + 2);
-  // Children counted per parent first; firstChild_ becomes their offsets.
-  firstChild_.assign(2, 0);
+  nodes_.reserve(totalLength + 2);
+  // Children counted per parent first; then they become their offsets.
+  nodes_.assign(2, Node{0, kStart});
   edge_.assign(1, 0);
   trie.levelStart = {0, 1};
   for (std::size_t depth = 0; !active.empty(); ++depth) {
@@ -147,8 +153,8 @@ KeyAutomaton::Trie KeyAutomaton::buildTrie(const std::vector<std::string_view>& 
       if (parent != previousParent || c != previousClass) {
         if (edge_.size() >= kOffsetMask) ThrowTooLarge();
         edge_.push_back(c);
-        firstChild_.push_back(0);
-        ++firstChild_[parent + 1];
+        nodes_.push_back(Node{0, kStart});
+        ++nodes_[parent + 1].firstChild;
         previousParent = parent;
         previousClass = c;
       }
@@ -171,9 +177,13 @@ KeyAutomaton::Trie KeyAutomaton::buildTrie(const std::vector<std::string_view>& 
   }
   trie.levelStart.push_back(static_cast<std::uint32_t>(edge_.size()));  // an empty last level
   stateCount_ = edge_.size();
-  // Counts to offsets; the root's children begin at state 1.
-  std::partial_sum(firstChild_.begin(), firstChild_.end(), firstChild_.begin());
-  for (std::uint32_t& first : firstChild_) ++first;
+  // Counts to offsets (the count of state s's children is at s + 1); the
+  // root's children begin at state 1.
+  std::uint32_t sum = 1;
+  for (Node& node : nodes_) {
+    sum += node.firstChild;
+    node.firstChild = sum;
+  }
   return trie;
 }
 
@@ -204,10 +214,9 @@ void KeyAutomaton::chooseForm(std::size_t denseBudget, std::size_t shallowBudget
 KeyAutomaton::Links KeyAutomaton::linkFailures(const Trie& trie) {
   const std::size_t width = std::size_t{1} << rowShift_;
   Links links;
-  links.outputLink.assign(stateCount_, kNone);
-  failure_.assign(stateCount_, kStart);
+  links.chains.assign(stateCount_, Links::Chain{kNone, kNone});
+  auto& chains = links.chains;
   earliestInside_.assign(patternLength_.size(), kNone);
-  std::vector<std::uint32_t> smallestId(stateCount_, kNone);
   std::vector<std::uint32_t> pathSmallest{kNone}, childPathSmallest;
   std::size_t level = 0;
   std::size_t endAt = 0;  // into trie.ends, which is by state
@@ -221,19 +230,20 @@ KeyAutomaton::Links KeyAutomaton::linkFailures(const Trie& trie) {
     if (s == levelFirst) {
       childPathSmallest.assign(trie.levelStart[level + 2] - childLevelFirst, kNone);
     }
-    for (std::uint32_t t = firstChild_[s]; t < firstChild_[s + 1]; ++t) {
+    for (std::uint32_t t = nodes_[s].firstChild; t < nodes_[s + 1].firstChild; ++t) {
       const auto c = static_cast<ByteClass>(edge_[t] & kEdgeClass);
       // Over the part built so far: the states before t, rows included.
-      const std::uint32_t f = s == 0 ? kStart : compactStep(failure_[s], c);
+      const std::uint32_t f = s == 0 ? kStart : compactStep(nodes_[s].failure, c);
       const std::uint32_t fs = stateOf(f);
-      failure_[t] = f;
-      links.outputLink[t] = (edge_[fs] & kEdgeEnds) ? fs : links.outputLink[fs];
-      std::uint32_t smallest = smallestId[fs];
+      nodes_[t].failure = f;
+      const Links::Chain failed = chains[fs];
+      chains[t].outputLink = (edge_[fs] & kEdgeEnds) ? fs : failed.outputLink;
+      std::uint32_t smallest = failed.smallestId;
       const std::size_t ownFirst = endAt;
       for (; endAt < trie.ends.size() && trie.ends[endAt].first == t; ++endAt) {
         smallest = std::min(smallest, trie.ends[endAt].second);
       }
-      smallestId[t] = smallest;
+      chains[t].smallestId = smallest;
       const std::uint32_t onPath = std::min(pathSmallest[s - levelFirst], smallest);
       childPathSmallest[t - childLevelFirst] = onPath;
       bool live = (edge_[fs] & kEdgeLive) != 0;
@@ -249,11 +259,12 @@ KeyAutomaton::Links KeyAutomaton::linkFailures(const Trie& trie) {
       const std::size_t row = next_.size();
       next_.resize(row + width, kStart);
       if (s != 0) {
-        const auto from = next_.begin() + static_cast<std::ptrdiff_t>(failure_[s] & kOffsetMask);
+        const auto from =
+            next_.begin() + static_cast<std::ptrdiff_t>(nodes_[s].failure & kOffsetMask);
         std::copy(from, from + static_cast<std::ptrdiff_t>(width),
                   next_.begin() + static_cast<std::ptrdiff_t>(row));
       }
-      for (std::uint32_t t = firstChild_[s]; t < firstChild_[s + 1]; ++t) {
+      for (std::uint32_t t = nodes_[s].firstChild; t < nodes_[s + 1].firstChild; ++t) {
         next_[row + (edge_[t] & kEdgeClass)] = valueOf(t);
       }
     }
@@ -265,16 +276,17 @@ KeyAutomaton::Links KeyAutomaton::linkFailures(const Trie& trie) {
 // link's whole chain), unless that grows past kFlatLimit; then the chains
 // stay as links.
 void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
+  // Each chain's length, where the smallest ids were (no longer needed).
   std::size_t flat = 0;
   {
-    std::vector<std::uint32_t> chainLength(stateCount_, 0);
+    auto& chains = links.chains;
     std::size_t endAt = 0;
     for (std::uint32_t s = 0; s < stateCount_ && flat <= kFlatLimit; ++s) {
       std::uint32_t own = 0;
       for (; endAt < trie.ends.size() && trie.ends[endAt].first == s; ++endAt) ++own;
-      const std::uint32_t link = links.outputLink[s];
-      chainLength[s] = own + (link == kNone ? 0 : chainLength[link]);
-      flat += chainLength[s];
+      const std::uint32_t link = chains[s].outputLink;
+      chains[s].smallestId = own + (link == kNone ? 0 : chains[link].smallestId);
+      flat += chains[s].smallestId;
     }
   }
   if (flat <= kFlatLimit) {
@@ -286,7 +298,7 @@ void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
       for (; endAt < trie.ends.size() && trie.ends[endAt].first == s; ++endAt) {
         flatIds_.push_back(trie.ends[endAt].second);
       }
-      const std::uint32_t link = links.outputLink[s];
+      const std::uint32_t link = links.chains[s].outputLink;
       if (link == kNone) continue;
       for (std::uint32_t p = flatStart_[link]; p < flatStart_[link + 1]; ++p) {
         const std::uint32_t id = flatIds_[p];
@@ -296,7 +308,8 @@ void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
     flatStart_[stateCount_] = static_cast<std::uint32_t>(flatIds_.size());
     return;
   }
-  outputLink_ = std::move(links.outputLink);
+  outputLink_.resize(stateCount_);
+  for (std::size_t s = 0; s < stateCount_; ++s) outputLink_[s] = links.chains[s].outputLink;
   firstPattern_.assign(stateCount_ + 1, 0);
   for (const auto& end : trie.ends) ++firstPattern_[end.first + 1];
   std::partial_sum(firstPattern_.begin(), firstPattern_.end(), firstPattern_.begin());

@@ -279,8 +279,8 @@ class KeyAutomaton {
   }
   // The child of `state` by class `c`, or kNone.
   std::uint32_t childOf(std::uint32_t state, ByteClass c) const {
-    std::uint32_t first = firstChild_[state];
-    std::uint32_t last = firstChild_[state + 1];
+    std::uint32_t first = nodes_[state].firstChild;
+    std::uint32_t last = nodes_[state + 1].firstChild;
     while (last - first > 8) {  // many children: halve the range first
       const std::uint32_t middle = first + (last - first) / 2;
       if ((edge_[middle] & kEdgeClass) <= c) {
@@ -347,7 +347,7 @@ class KeyAutomaton {
       const std::uint32_t state = value & kOffsetMask;
       const std::uint32_t child = childOf(state, c);
       if (child != kNone) return valueOf(child);
-      value = failure_[state];
+      value = nodes_[state].failure;
     }
     return next_[(value & kOffsetMask) + c];
   }
@@ -424,11 +424,15 @@ class KeyAutomaton {
   // Rows of the first rowCount_ states, each entry the value of the next state.
   std::vector<std::uint32_t> next_;
   // The compact form's trie: the children of state s are the states
-  // [firstChild_[s], firstChild_[s + 1]), in the order of their classes;
-  // each state's edge and its failure state's value.
-  std::vector<std::uint32_t> firstChild_;
+  // [nodes_[s].firstChild, nodes_[s + 1].firstChild), in the order of their
+  // classes; each state's failure state's value beside (one cache line for
+  // a step that fails), its edge apart.
+  struct Node {
+    std::uint32_t firstChild;
+    std::uint32_t failure;
+  };
+  std::vector<Node> nodes_;  // one more than the states
   std::vector<Edge> edge_;
-  std::vector<std::uint32_t> failure_;
   std::vector<std::uint32_t> patternLength_;  // per pattern id
   // Each state's whole output chain laid out flat, when that stays small...
   std::vector<std::uint32_t> flatStart_;
