@@ -32,14 +32,14 @@ class NeedleFinder {
  public:
   NeedleFinder(const Needles& needles, const unsigned char* text, std::size_t size)
       : needles_(needles), text_(text), size_(size) {
-    next_.fill(0);
+    next_.fill(kUnknown);
   }
 
   // The first position at or after `from` that holds a needle, or the size.
   std::size_t find(std::size_t from) {
     std::size_t best = size_;
     for (std::size_t k = 0; k < needles_.count; ++k) {
-      if (next_[k] < from) {
+      if (next_[k] == kUnknown || next_[k] < from) {
         const void* hit =
             from < size_ ? std::memchr(text_ + from, needles_.bytes[k], size_ - from) : nullptr;
         next_[k] = hit == nullptr
@@ -52,11 +52,12 @@ class NeedleFinder {
   }
 
  private:
+  static constexpr std::size_t kUnknown = ~std::size_t{0};
   const Needles& needles_;
   const unsigned char* text_;
   std::size_t size_;
   // Each needle's next position found so far (valid when at or after the
-  // position asked for).
+  // position asked for), kUnknown before the first search.
   std::array<std::size_t, Needles::kMostNeedles> next_;
 };
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The key automaton's own shapes: a one-line input with 100,000 and 200,000
+# keys over a wide alphabet (time and peak memory, against the
+# straightforward reference), and tiny dictionaries on the 10 MB document of
+# bench/run.sh against perl and GNU sed (outputs compared byte for byte).
+# Uses the release build of bench/run.sh (build-bench/), making it if needed.
+#
+#   bench/automaton.sh [RUNS]    RUNS per figure, the median shown (default 5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=$(pwd)/build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qem2txt-cli qem-bench-workload qem-bench-reference \
+  >/dev/null
+cli=$build/bin/qem2txt-cli
+reference=$build/bench/engine/qem-bench-reference
+work=$(mktemp -d "${TMPDIR:-/tmp}/qem-automaton.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+
+# median RUNS COMMAND...: the median wall seconds; the peak KB into
+# $work/peak.txt.
+median() {
+  local count=$1 i start end samples=() kb peak=0
+  shift
+  for ((i = 0; i < count; i++)); do
+    start=$(date +%s%N)
+    /usr/bin/time -f %M -o "$work/time.txt" "$@" >"$work/out"
+    end=$(date +%s%N)
+    samples+=("$(((end - start) / 1000))")
+    kb=$(tail -n 1 "$work/time.txt")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  echo "$peak" >"$work/peak.txt"
+  printf '%s\n' "${samples[@]}" | sort -n |
+    awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)] / 1e6}'
+}
+
+echo "Large dictionaries, one line, 12-byte keys over 150 byte values"
+printf 'Keep this line as it is.\r\n' >"$work/line.txt"
+printf '%-9s %-10s %9s %9s\n' entries tool seconds "peak MB"
+for entries in 100000 200000; do
+  perl -e 'srand(5); my @a = ((map { chr } 0x21..0x60, 0x7B..0x7E), map { chr } 0xA1..0xFF);
+    for my $i (1..$ARGV[0]) { print join("", map { $a[int rand @a] } 1..12), " - $i\r\n" }' \
+    "$entries" >"$work/large.dic"
+  for tool in qem2txt reference; do
+    if [ $tool = qem2txt ]; then
+      s=$(median "$runs" "$cli" -c 1252 -j 1 -d "$work/large.dic" "$work/line.txt")
+    else
+      s=$(median "$runs" "$reference" "$work/large.dic" "$work/line.txt")
+    fi
+    printf '%-9s %-10s %9s %9s\n' "$entries" $tool "$s" \
+      "$(awk '{printf "%.1f", $1 / 1024}' "$work/peak.txt")"
+  done
+done
+
+echo
+echo "Tiny dictionaries, 10 MB (the occur document of bench/run.sh)"
+"$build/bench/engine/qem-bench-workload" 10000000 10 occur 1 "$work/text.qem" "$work/unused.dic"
+text=$work/text.qem
+printf '%-34s %9s %9s %9s\n' dictionary qem2txt perl sed
+tiny() {
+  local name=$1 dic=$work/tiny.dic
+  shift
+  printf '%s\r\n' "$@" >"$dic"
+  perl -ne 's/\r?\n\z//; my $i = index($_, " - "); next if $i <= 0;
+    my ($k, $r) = (substr($_, 0, $i), substr($_, $i + 3)); print "s/\\Q$k\\E/$r/gi;\n";' \
+    "$dic" >"$work/script.pl"
+  perl -ne 's/\r?\n\z//; my $i = index($_, " - "); next if $i <= 0;
+    my ($k, $r) = (substr($_, 0, $i), substr($_, $i + 3)); print "s/$k/$r/gI\n";' \
+    "$dic" >"$work/script.sed"
+  local q p s
+  q=$(median "$runs" "$cli" -c 1252 -j 1 -d "$dic" "$text")
+  cp "$work/out" "$work/qem.out"
+  p=$(median "$runs" perl -p "$work/script.pl" "$text")
+  cmp -s "$work/out" "$work/qem.out" || { echo "OUTPUT DIFFERS: $name, perl" >&2; exit 1; }
+  s=$(median "$runs" sed -f "$work/script.sed" "$text")
+  cmp -s "$work/out" "$work/qem.out" || { echo "OUTPUT DIFFERS: $name, sed" >&2; exit 1; }
+  printf '%-34s %9s %9s %9s\n' "$name" "$q" "$p" "$s"
+}
+tiny "one key that never occurs" "zqxjk - never"
+tiny "two keys that never occur" "zq - 1" "xj - 2"
+tiny "one key in many lines" "ing - ING"
+tiny "one key in nearly every word" "the - THE"
+tiny "three keys, two frequent" "ka - KA" "zqx - q" "mo - MO"
+tiny "one frequent letter" "e - E"
+echo "cat to a file: $(median "$runs" cat "$text") s"
+echo "Every output identical."
