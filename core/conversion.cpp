@@ -1,13 +1,12 @@
 #include "core/conversion.h"
 
+#include "core/capacity.h"
 #include "core/dictionary.h"
 #include "core/engine/pane_conversion.h"
 #include "platform/errors.h"
 
 namespace qem {
 namespace {
-
-[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
 // The replace-all with the key already upper-cased. Occurrences are found in
 // the upper-cased copy; positions carry over because upper-casing keeps
@@ -31,13 +30,13 @@ std::string ReplaceAllUpperKey(std::string_view text, std::string_view upperKey,
       break;
     }
     result.append(rest.substr(0, found)).append(replacement);
-    if (result.size() > limit) ThrowCapacity();
+    if (result.size() > limit) ThrowTextExceedsCapacity();
     const std::size_t drop = found + upperKey.size();
     rest.remove_prefix(drop);
     upperRest.remove_prefix(drop);
     found = FindSubstring(upperRest, upperKey, codePage);
   }
-  if (result.size() > limit) ThrowCapacity();
+  if (result.size() > limit) ThrowTextExceedsCapacity();
   return result;
 }
 
@@ -47,16 +46,6 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
                                  std::string_view replacement, const CodePage& codePage,
                                  std::size_t limit) {
   return ReplaceAllUpperKey(text, codePage.upper(key), replacement, codePage, limit);
-}
-
-CompiledDictionary::CompiledDictionary(const LineList& dictionary, const CodePage& codePage)
-    : codePage_(codePage) {
-  entries_.reserve(dictionary.size());
-  for (const auto& line : dictionary) {
-    const DictionaryEntry entry = SplitDictionaryLine(line, codePage);
-    entries_.push_back(CompiledEntry{std::string(entry.key), codePage.upper(entry.key),
-                                     std::string(entry.replacement)});
-  }
 }
 
 std::string ConvertLine(std::string_view line, const CompiledDictionary& dictionary,
@@ -76,13 +65,10 @@ void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary
 }
 
 void ConvertPaneTextReference(std::string_view sourcePaneText, const LineList& dictionary,
-                              const CodePage& codePage, std::string& result,
-                              std::size_t capacity) {
+                              const CodePage& codePage, std::string& result, std::size_t capacity) {
   const CompiledDictionary compiled(dictionary, codePage);
   for (const std::string_view line : PaneLines(sourcePaneText)) {
-    const std::string converted = ConvertLine(line, compiled, capacity);
-    if (result.size() + converted.size() + kLineBreak.size() > capacity) ThrowCapacity();
-    AppendPaneLine(result, converted);
+    AppendLineWithinCapacity(result, ConvertLine(line, compiled, capacity), capacity);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compiled_dictionary.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 
@@ -22,24 +23,6 @@ namespace qem {
 std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
                                  std::string_view replacement, const CodePage& codePage,
                                  std::size_t limit = std::numeric_limits<std::size_t>::max());
-
-// A dictionary split and upper-cased once for a whole conversion.
-struct CompiledEntry {
-  std::string key;          // as written
-  std::string upperKey;     // locale upper-cased
-  std::string replacement;  // as written
-};
-
-class CompiledDictionary {
- public:
-  CompiledDictionary(const LineList& dictionary, const CodePage& codePage);
-  const std::vector<CompiledEntry>& entries() const { return entries_; }
-  const CodePage& codePage() const { return codePage_; }
-
- private:
-  const CodePage& codePage_;
-  std::vector<CompiledEntry> entries_;
-};
 
 // One source line through every entry, in dictionary order. Throws
 // Error("Text exceeds memo capacity") when the working line would pass `limit`.

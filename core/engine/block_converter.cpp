@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/errors.h"
+#include "core/capacity.h"
 
 namespace qem {
 namespace {
@@ -21,8 +21,7 @@ constexpr std::uint64_t kReplacedBytes = 0x0101010101010101;
 // Output and replacements have this much room behind them for short copies
 // done eight bytes at a time.
 constexpr std::size_t kSlack = 8;
-
-[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
+static_assert(kSlack == sizeof(std::uint64_t), "short copies are one eight-byte load and store");
 
 // Keeps `result` at the bytes written so far, whichever way the block ends.
 class ResultWriter {
@@ -163,7 +162,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
   auto convertOneByOne = [&](std::size_t from) {
     for (std::size_t i = from; i < lines.size(); ++i) {
       const std::string_view converted = lineConverter.convert(lines[i], capacity);
-      if (writer.size() + converted.size() + kBreak.size() > capacity) ThrowCapacity();
+      if (!LineFits(writer.size(), converted.size(), capacity)) ThrowTextExceedsCapacity();
       writer.append(converted);
       writer.append(kBreak);
     }
@@ -206,7 +205,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
     const std::string_view line = lines[i];
     writer.advance(out);
     const std::string_view converted = lineConverter.convert(line, capacity);
-    if (writer.size() + converted.size() + kBreak.size() > capacity) ThrowCapacity();
+    if (!LineFits(writer.size(), converted.size(), capacity)) ThrowTextExceedsCapacity();
     // The bound counted the line at its source length; what it grew beyond
     // that comes out of the headroom.
     const std::size_t excess = converted.size() > line.size() ? converted.size() - line.size() : 0;

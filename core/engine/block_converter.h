@@ -31,6 +31,8 @@ class BlockConverter {
   // Block offsets are kept in 16 bits, entries in the other 16.
   static constexpr std::size_t kMaxBlockBytes = 0xFFFF;
   static constexpr std::size_t kMaxEntries = 0x10000;
+  static_assert(kMaxBlockBytes <= 0xFFFF, "a block offset must fit the packed start's 16 bits");
+  static_assert(kMaxEntries - 1 <= 0xFFFF, "an entry id must fit the packed id's 16 bits");
 
   // Whether the dictionary can be converted by blocks: no key holding CR or
   // LF, and at most kMaxEntries entries. In a multi-byte code page the block

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/capacity.h"
+#include "core/dictionary.h"
 #include "platform/errors.h"
 
 namespace qem {
@@ -26,8 +28,6 @@ KeyAutomaton BuildAutomaton(const std::vector<CompiledEntry>& entries,
   if (upperTable != nullptr) automaton.setByteFold(*upperTable);
   return automaton;
 }
-
-[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
 // More occurrences than this per source byte and a line is converted the
 // general way (keys such as "a", "aa", "aaa"... make very many); so are
@@ -86,17 +86,11 @@ bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
 
 std::size_t NextReplacePosition(std::string_view upperText, std::size_t rest,
                                 std::string_view upperKey, const CodePage& codePage) {
-  if (upperKey.empty() || rest >= upperText.size()) return std::string_view::npos;
-  const bool singleByte = codePage.kind() == CodePage::Kind::SingleByte;
-  std::size_t from = rest;
-  std::size_t charStart = rest;
-  for (;;) {
-    const std::size_t found = upperText.find(upperKey, from);
-    if (found == std::string_view::npos || singleByte) return found;
-    while (charStart < found) charStart += codePage.charLength(upperText, charStart);
-    if (charStart == found) return found;
-    from = found + 1;  // began on a trail byte: pass it over
-  }
+  // The replace-all's own search on what is left: characters are counted
+  // afresh from `rest`.
+  if (rest >= upperText.size()) return std::string_view::npos;
+  const std::size_t found = FindSubstring(upperText.substr(rest), upperKey, codePage);
+  return found == std::string_view::npos ? found : rest + found;
 }
 
 void FindReplacePositions(std::string_view upperText, std::string_view upperKey,
@@ -224,7 +218,7 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
     const std::size_t keyLength = shape.keyLength;
     const std::size_t count = taken_.size();
     const std::size_t newSize = size_ - count * keyLength + count * shape.replacementLength;
-    if (newSize > limit) ThrowCapacity();
+    if (newSize > limit) ThrowTextExceedsCapacity();
     size_ = newSize;
 
     // Record the edits, keeping them in source order.
@@ -389,7 +383,7 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   if (count == 0) return false;
   const bool listed = count <= kListedReplacements;
   const std::size_t newSize = current_.size() - count * keyLength + count * e.replacement.size();
-  if (newSize > limit) ThrowCapacity();
+  if (newSize > limit) ThrowTextExceedsCapacity();
 
   // The new line, and where it differs from the old one: the replacements,
   // plus (when upper-casing is not byte by byte) bytes of unchanged text

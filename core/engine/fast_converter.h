@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/conversion.h"
+#include "core/compiled_dictionary.h"
 #include "core/engine/case_table.h"
 #include "core/engine/key_automaton.h"
 #include "core/textlines.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/errors.h"
+#include "core/capacity.h"
 
 namespace qem {
 namespace {
@@ -45,11 +45,7 @@ LinesConverter::LinesConverter(const FastDictionary& dictionary)
 void LinesConverter::convertLineByLine(std::span<const std::string_view> lines, std::string& result,
                                        std::size_t capacity) {
   for (const std::string_view line : lines) {
-    const std::string_view converted = lineConverter_.convert(line, capacity);
-    if (result.size() + converted.size() + kLineBreak.size() > capacity) {
-      throw Error(std::string(kTextExceedsMemoCapacity));
-    }
-    AppendPaneLine(result, converted);
+    AppendLineWithinCapacity(result, lineConverter_.convert(line, capacity), capacity);
   }
 }
 

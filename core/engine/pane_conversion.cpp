@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/capacity.h"
 #include "core/engine/dictionary_cache.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/lines_converter.h"
@@ -16,8 +17,6 @@
 
 namespace qem {
 namespace {
-
-[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
 
 // Room for the result: the source's size and a quarter more, since
 // replacements tend to be longer than their keys. Reserved memory that is
@@ -32,8 +31,7 @@ void ReserveResult(std::string& result, std::size_t sourceSize, std::size_t capa
 // One converted line onto the result, failing as the reference does when the
 // result would pass the capacity.
 void AppendChecked(std::string& result, std::string_view converted, std::size_t capacity) {
-  if (result.size() + converted.size() + kLineBreak.size() > capacity) ThrowCapacity();
-  AppendPaneLine(result, converted);
+  AppendLineWithinCapacity(result, converted, capacity);
 }
 
 // Reports progress about once per step of source bytes, and at the end.
