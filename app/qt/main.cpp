@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(title);
   QApplication::setDesktopFileName(QStringLiteral("qem2txt"));
   QApplication::setWindowIcon(MainIcon());
-  // A signal or the session's end closes the window, as the user would.
+  // SIGTERM, SIGHUP and SIGINT close the window, as the user would.
   qem::qt::QuitRequests quitRequests;
 
   // 2. Form1, the main window; creating it runs FormCreate.
