@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -252,6 +253,39 @@ TEST(EntryDialog, TheReadOnlyKeyFieldLooksItAndTheFocusIsOnTheNextField) {
 
 // The dialog shows a selection across lines as it is, but Ok refuses the
 // line break with an error box and leaves the dictionary as it was.
+// As drawn: in edit mode the key field's ground is the window's face colour,
+// the replacement field's the editable white. With QEM_SCREENSHOT_DIR set,
+// the drawing is also kept there as screenshot-form2.png (scripts/screenshot.sh).
+TEST(EntryDialog, TheReadOnlyKeyFieldIsDrawnReadOnly) {
+  RunningProgram program("abc - replacement\r\n");
+  MainWindow& form1 = program.form1();
+  form1.memo1().setText("abc");
+  Child<PaneEditor>(form1, "Memo1")->setSelection(0, 0, 0, 3);
+  QImage drawn;
+  QRect edit1, edit2;
+  QColor face, white;
+  WhenModal([&](QWidget* modal) {
+    edit1 = Child<QLineEdit>(*modal, "Edit1")->geometry();
+    edit2 = Child<QLineEdit>(*modal, "Edit2")->geometry();
+    face = modal->palette().color(QPalette::Window);
+    white = Child<QLineEdit>(*modal, "Edit2")->palette().color(QPalette::Base);
+    drawn = modal->grab().toImage();
+    Child<QPushButton>(*modal, "Button2")->click();
+  });
+  Child<QPushButton>(form1, "Button3")->click();
+  ASSERT_FALSE(drawn.isNull());
+  // Inside each field, right of its text and clear of its frame.
+  const QPoint inEdit1(edit1.right() - 6, edit1.center().y());
+  const QPoint inEdit2(edit2.right() - 6, edit2.center().y());
+  EXPECT_EQ(QColor(drawn.pixel(inEdit1)), face);
+  EXPECT_EQ(QColor(drawn.pixel(inEdit2)), white);
+  EXPECT_NE(face, white);
+  const QByteArray folder = qgetenv("QEM_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(drawn.save(QString::fromLocal8Bit(folder) + "/screenshot-form2.png"));
+  }
+}
+
 TEST(EntryDialog, ASelectionAcrossLinesIsShownButNotStored) {
   RunningProgram program("a - b\r\n");
   MainWindow& form1 = program.form1();
