@@ -8,9 +8,10 @@
 namespace qem::cli {
 
 // Loads the dictionary, then converts the inputs one after the other and
-// writes each result. A failing input is reported on `err` and writes
-// nothing; the command stops there, or with --keep-going goes on with the
-// next input, and exits 1. Results written before a failure stay.
+// writes each result. A failing input is reported on `err` and replaces no
+// file (a stream keeps the lines written before the failure); the command
+// stops there, or with --keep-going goes on with the next input, and exits 1.
+// Results written before a failure stay.
 int RunCli(const CliOptions& options, std::ostream& err);
 
 }  // namespace qem::cli
