@@ -2,11 +2,13 @@
 # Two instances of the desktop program, each holding its own version of a
 # large dictionary, are closed at the same moment, several times over:
 # "dic.txt" must afterwards be one of the two versions, complete, with
-# nothing else left beside it.
+# nothing else left beside it. (Neither changed anything in its run, so the
+# first, finding the file changed on disk by the second's start, leaves it.)
 #   exit_race.sh PROGRAM [ROUNDS]
 # Exits 77 (skipped) when no virtual display or window tool is at hand.
 set -euo pipefail
 program=$1
+here=$(cd "$(dirname "$0")" && pwd)
 rounds=${2:-5}
 for tool in xvfb-run xdotool openbox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -37,29 +39,7 @@ for version in 1 2; do
     >"$work/version$version"
 done
 
-# The main window of the instance with process id $1. Windows that come and
-# go while the program starts can make a search fail: it is tried again.
-window_of() {
-  local id i
-  for i in $(seq 200); do
-    id=$(xdotool search --all --onlyvisible --pid "$1" --name '^QEM to TXT$' 2>/dev/null | head -1) || true
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "instance $1 showed no window"
-}
-
-wait_gone() {
-  local pid=$1 i
-  for i in $(seq 400); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  fail "instance $pid did not end"
-}
+source "$here/desktop_windows.sh"
 
 declare -A won=([1]=0 [2]=0)
 cd "$work"
@@ -69,12 +49,12 @@ for round in $(seq "$rounds"); do
   "$work/app/qem2txt" >"$work/first.log" 2>&1 &
   first=$!
   pids+=($first)
-  first_window=$(window_of "$first")
+  first_window=$(window_of "$first" "QEM to TXT")
   cp "$work/version2" "$work/app/dic.txt"
   "$work/app/qem2txt" >"$work/second.log" 2>&1 &
   second=$!
   pids+=($second)
-  second_window=$(window_of "$second")
+  second_window=$(window_of "$second" "QEM to TXT")
 
   # Both exits at once: each save is under way before the other ends. The
   # order of the two closes alternates from round to round.

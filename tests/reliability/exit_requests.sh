@@ -12,6 +12,7 @@
 # Exits 77 (skipped) when no virtual display or window tool is at hand.
 set -euo pipefail
 program=$1
+here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool openbox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "exit_requests: skipped, $tool is missing"
@@ -37,28 +38,7 @@ mkdir "$work/app"
 cp "$program" "$work/app/qem2txt"
 cd "$work"
 
-# The visible window of process $1 whose title is exactly $2, waiting for it.
-window_of() {
-  local id i
-  for i in $(seq 200); do
-    id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1) || true
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "process $1 showed no window \"$2\""
-}
-
-wait_gone() {
-  local pid=$1 i
-  for i in $(seq 400); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  fail "process $pid did not end"
-}
+source "$here/desktop_windows.sh"
 
 # Starts the program on a source file holding $1; its pid goes into $started.
 start_on() {
@@ -91,52 +71,43 @@ add_entry() {
 
 has_line() { tr -d '\r' <"$work/app/dic.txt" | grep -qxF -- "$1"; }
 
-# 1. Two instances, each adding its own entry, both closed.
-printf 'a - b\r\n' >"$work/app/dic.txt"
-start_on one
-first=$started
-first_window=$(window_of "$first" "QEM to TXT")
-start_on two
-second=$started
-second_window=$(window_of "$second" "QEM to TXT")
-add_entry "$first_window" one first
-add_entry "$second_window" two second
-xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4
-wait_gone "$first"
-wait "$first" || fail "the first instance ended with $?"
-has_line "one - first" || fail "the first instance's entry is not in dic.txt"
-xdotool windowactivate --sync "$second_window" key --clearmodifiers alt+F4
-wait_gone "$second"
-wait "$second" || fail "the second instance ended with $?"
-for line in "a - b" "one - first" "two - second"; do
-  has_line "$line" || fail "two instances: \"$line\" is missing from dic.txt"
-done
-[ "$(wc -l <"$work/app/dic.txt")" -eq 3 ] || fail "two instances: dic.txt is not three lines"
-leftovers=$(ls -A "$work/app" | grep -v -x -e qem2txt -e dic.txt || true)
-[ -z "$leftovers" ] || fail "left beside dic.txt: $leftovers"
-echo "exit_requests: two instances, both entries kept: ok"
-
-# The same with both closed at the same moment: one exit save waits for the
-# other's, then merges.
-printf 'a - b\r\n' >"$work/app/dic.txt"
-start_on three
-first=$started
-first_window=$(window_of "$first" "QEM to TXT")
-start_on four
-second=$started
-second_window=$(window_of "$second" "QEM to TXT")
-add_entry "$first_window" three third
-add_entry "$second_window" four fourth
-xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4 \
-  windowactivate --sync "$second_window" key --clearmodifiers alt+F4
-wait_gone "$first"
-wait_gone "$second"
-wait "$first" || fail "closed at once: the first instance ended with $?"
-wait "$second" || fail "closed at once: the second instance ended with $?"
-for line in "a - b" "three - third" "four - fourth"; do
-  has_line "$line" || fail "closed at once: \"$line\" is missing from dic.txt"
-done
-echo "exit_requests: two instances closed at once, both entries kept: ok"
+# 1. Two instances on "a - b", adding "$1 - $2" and "$3 - $4", closed one
+# after the other ($5 = apart) or at the same moment ($5 = together, when one
+# exit save waits for the other's and then merges): every entry is kept.
+two_instances() {
+  local how=$5 first second first_window second_window line
+  printf 'a - b\r\n' >"$work/app/dic.txt"
+  start_on "$1"
+  first=$started
+  first_window=$(window_of "$first" "QEM to TXT")
+  start_on "$3"
+  second=$started
+  second_window=$(window_of "$second" "QEM to TXT")
+  add_entry "$first_window" "$1" "$2"
+  add_entry "$second_window" "$3" "$4"
+  if [ "$how" = apart ]; then
+    xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4
+    wait_gone "$first"
+    has_line "$1 - $2" || fail "$how: the first instance's entry is not in dic.txt"
+    xdotool windowactivate --sync "$second_window" key --clearmodifiers alt+F4
+  else
+    xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4 \
+      windowactivate --sync "$second_window" key --clearmodifiers alt+F4
+  fi
+  wait_gone "$first"
+  wait_gone "$second"
+  wait "$first" || fail "$how: the first instance ended with $?"
+  wait "$second" || fail "$how: the second instance ended with $?"
+  for line in "a - b" "$1 - $2" "$3 - $4"; do
+    has_line "$line" || fail "$how: \"$line\" is missing from dic.txt"
+  done
+  [ "$(wc -l <"$work/app/dic.txt")" -eq 3 ] || fail "$how: dic.txt is not three lines"
+  leftovers=$(ls -A "$work/app" | grep -v -x -e qem2txt -e dic.txt || true)
+  [ -z "$leftovers" ] || fail "$how: left beside dic.txt: $leftovers"
+  echo "exit_requests: two instances closed $how, both entries kept: ok"
+}
+two_instances one first two second apart
+two_instances three third four fourth together
 
 # 2. Each signal ends the program with its exit save.
 for signal in TERM HUP INT; do

@@ -1,0 +1,29 @@
+# Finding and waiting for the desktop program's windows, for the scripts that
+# drive it on a virtual display. Source it after defining fail MESSAGE.
+#   window_of PID TITLE   prints the id of the visible window of process PID
+#                         whose title is exactly TITLE, waiting up to 20 s
+#   wait_gone PID         waits up to 20 s for process PID to end
+
+# Windows that come and go while the program starts can make a search fail:
+# it is tried again.
+window_of() {
+  local id i
+  for i in $(seq 200); do
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "process $1 showed no window \"$2\""
+}
+
+wait_gone() {
+  local pid=$1 i
+  for i in $(seq 400); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  fail "process $pid did not end"
+}
