@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
@@ -78,6 +79,61 @@ TEST_P(Differential, PanesMatchTheReferenceForEveryThreadCount) {
           << Describe(dictionary, text);
     }
   }
+}
+
+// A dictionary too large for the dense table (20,000 keys over 150 byte
+// values): the compact form, in the block mode and line by line, against the
+// reference, on lines full of keys, their pieces and cascades.
+TEST(DifferentialLarge, CompactAutomatonMatchesTheReference) {
+  const auto codePage = MakeCodePage("1252");
+  std::mt19937 random(29);
+  std::string alphabet;
+  for (int b = 0x21; b < 0x7F; ++b) {
+    if (b != '-' && (b < 'a' || b > 'z')) alphabet += static_cast<char>(b);
+  }
+  for (int b = 0xA1; b <= 0xFF; ++b) alphabet += static_cast<char>(b);
+  auto piece = [&](std::size_t length) {
+    std::string text(length, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  // Keys of 3 to 12 bytes, replacements of up to 3, now and then a later key
+  // of 3 (a cascade): lines never grow.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 20000; ++i) keys.push_back(piece(3 + random() % 10));
+  LineList dictionary;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::string replacement = piece(random() % 4);
+    const std::size_t later = i + 1 + random() % 500;
+    if (random() % 8 == 0 && later < keys.size() && keys[later].size() == 3) {
+      replacement = keys[later];
+    }
+    dictionary.push_back(keys[i] + " - " + replacement);
+  }
+  const FastDictionary fast(dictionary, *codePage);
+  ASSERT_TRUE(fast.automaton().compact());
+  const CompiledDictionary compiled(dictionary, *codePage);
+  FastLineConverter converter(fast);
+  std::string text;
+  for (int line = 0; line < 300; ++line) {
+    std::string words;
+    for (auto w = random() % 12; w > 0; --w) {
+      const std::string& key = keys[random() % keys.size()];
+      words += random() % 3 == 0 ? key.substr(0, 1 + random() % key.size()) : key;
+      if (random() % 2 == 0) words += piece(1 + random() % 3);
+    }
+    ASSERT_EQ(std::string(converter.convert(words, kMemoCapacity)), ConvertLine(words, compiled))
+        << "line " << line;
+    text += words + "\r\n";
+  }
+  std::string expected, single, parallel;
+  ConvertPaneTextReference(text, dictionary, *codePage, expected);
+  ConvertPaneTextFast(text, dictionary, *codePage, single);
+  EXPECT_EQ(single, expected);
+  ParallelConversionOptions options;
+  options.threads = 3;
+  ConvertPaneTextParallel(text, dictionary, *codePage, parallel, kMemoCapacity, options);
+  EXPECT_EQ(parallel, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, Differential, testing::ValuesIn(test::Alphabets()),
