@@ -13,6 +13,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,11 @@ StandardInputSource::StandardInputSource() {
     regular_ = true;
     sizeHint_ = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
   }
+#ifdef F_SETPIPE_SZ
+  // A larger pipe takes a fast writer's bytes in fewer reads; the system may
+  // refuse, which changes nothing else.
+  if (S_ISFIFO(info.st_mode)) ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
 }
 
 std::size_t StandardInputSource::read(char* buffer, std::size_t size) {
