@@ -1,17 +1,7 @@
 #pragma once
-// The files a save makes for itself beside its target: the temporary file a
-// new content is written to before it is renamed over the target, and the
-// backup of the old content kept while a file is written in place.
-//
-// Their names carry a marker no person would choose and the id of the
-// process that made them, and the maker holds a lock on each while it works,
-// so that a later save can prove a leftover is ours and abandoned (marker,
-// lock free, maker gone) before it removes it. Nothing else is ever removed.
-//
-//   temporary  .<name>.qem2txt-tmp-<pid>-<random>
-//   backup     .<name>.qem2txt-backup-<device>-<inode>-<pid>-<random>
-//   kept       <name>.qem2txt-old-<random>   (a backup that could not be
-//              restored; named in the error, never removed by us)
+// The files a save makes for itself beside its target (named as
+// platform/own_file_names.h says): created new and locked while this process
+// works with them, and removed by a later save only when abandoned.
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -4,13 +4,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/own_file_names.h"
 
 namespace qem {
 namespace {
@@ -24,6 +25,10 @@ class HandleGuard {
   HandleGuard& operator=(const HandleGuard&) = delete;
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE handle) {
+    close();
+    handle_ = handle;
+  }
   bool close() {
     if (!valid()) return true;
     const bool closed = CloseHandle(handle_) != 0;
@@ -58,15 +63,25 @@ std::string FolderOf(const std::string& fileName) {
   return cut == std::string::npos ? std::string() : fileName.substr(0, cut + 1);
 }
 
-// A new, empty file beside `fileName`, open for writing and shared with
-// nobody; its name goes to `tempName`.
-HANDLE CreateTemporaryBeside(const std::string& fileName, DWORD attributes, std::string& tempName) {
-  static std::atomic<unsigned> counter{0};
-  const std::string stem = FolderOf(fileName) + "~qem" + std::to_string(GetCurrentProcessId());
+// The user's temporary folder, separator included.
+std::string TemporaryFolder() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(sizeof buffer, buffer);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return IdentityText(info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+}
+
+// A new file `prefix` + random, shared with nobody while it is open (which
+// keeps every clean-up away from it); its name goes to `name`.
+HANDLE CreateOwnFile(const std::string& prefix, DWORD access, DWORD attributes, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = stem + "-" + std::to_string(counter++) + ".tmp";
+    name = prefix + OwnFileRandomPart();
     const HANDLE file =
-        CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        CreateFileA(name.c_str(), access, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -74,8 +89,8 @@ HANDLE CreateTemporaryBeside(const std::string& fileName, DWORD attributes, std:
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes a device or other non-disk target in place.
-void WriteInPlace(const std::string& fileName, std::string_view bytes) {
+// Writes a device or other non-disk target as it is.
+void WriteToDevice(const std::string& fileName, std::string_view bytes) {
   HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) ThrowCannotCreateFile(fileName);
@@ -83,13 +98,23 @@ void WriteInPlace(const std::string& fileName, std::string_view bytes) {
   if (!file.close()) ThrowSystemFailure(kStreamWriteError);
 }
 
-// True when `fileName` names something other than a disk file: a device
-// such as NUL or CON, a pipe.
-bool IsNonDiskTarget(const std::string& fileName) {
+// What the existing `fileName` is, looked at without keeping anyone out:
+// whether it is a disk file, and its links and identity.
+struct Existing {
+  bool disk = false;
+  bool known = false;  // `info` filled
+  BY_HANDLE_FILE_INFORMATION info{};
+};
+
+Existing LookAt(const std::string& fileName) {
+  Existing existing;
   HandleGuard probe(CreateFileA(fileName.c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return probe.valid() && GetFileType(probe.get()) != FILE_TYPE_DISK;
+  if (!probe.valid()) return existing;
+  existing.disk = GetFileType(probe.get()) == FILE_TYPE_DISK;
+  existing.known = existing.disk && GetFileInformationByHandle(probe.get(), &existing.info);
+  return existing;
 }
 
 // True while the process `pid` runs. A process we may not look at counts as
@@ -102,31 +127,158 @@ bool ProcessIsRunning(DWORD pid) {
   return running;
 }
 
-// The writer's process id in a temporary name "~qem<pid>-<n>.tmp", or 0.
-DWORD WriterOfTemporary(const std::string& name) {
-  constexpr std::string_view kPrefix = "~qem";
-  if (!name.starts_with(kPrefix) || !name.ends_with(".tmp")) return 0;
-  DWORD pid = 0;
-  std::size_t i = kPrefix.size();
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
-    pid = pid * 10 + static_cast<DWORD>(name[i] - '0');
-  }
-  return (i > kPrefix.size() && i < name.size() && name[i] == '-') ? pid : 0;
-}
-
-// Removes the temporary files that saves killed before their rename left
-// beside `fileName`. Those of running writers, this one included, stay.
-void RemoveLeftoverTemporaries(const std::string& fileName) {
-  const std::string folder = FolderOf(fileName);
+// Removes our files for `base` in `folder` that saves killed part-way left:
+// maker gone, and nobody holding them open. With `identity`, only backups of
+// that file (a shared temporary folder holds others' too).
+void RemoveAbandonedIn(const std::string& folder, const std::string& base,
+                       const std::string* identity) {
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "~qem*.tmp").c_str(), &found);
+  const HANDLE search = FindFirstFileA((folder + "." + base + ".qem2txt-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    const DWORD pid = WriterOfTemporary(found.cFileName);
-    if (pid == 0 || pid == GetCurrentProcessId() || ProcessIsRunning(pid)) continue;
+    const auto own = ReadOwnFileName(found.cFileName, base);
+    if (!own || own->maker > 0xffffffffu) continue;
+    if (identity != nullptr && (own->kind != OwnFileKind::kBackup || own->identity != *identity)) {
+      continue;
+    }
+    const auto pid = static_cast<DWORD>(own->maker);
+    if (pid == GetCurrentProcessId() || ProcessIsRunning(pid)) continue;
     DeleteFileA((folder + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));
   FindClose(search);
+}
+
+void RemoveAbandonedFilesOf(const std::string& fileName, const Existing& before) {
+  const std::string folder = FolderOf(fileName);
+  const std::string base = OwnFileBase(fileName);
+  RemoveAbandonedIn(folder, base, nullptr);
+  const std::string temporaryFolder = TemporaryFolder();
+  if (temporaryFolder.empty()) return;
+  for (const Existing& file : {before, LookAt(fileName)}) {
+    if (!file.known) continue;
+    const std::string identity = IdentityOf(file.info);
+    RemoveAbandonedIn(temporaryFolder, base, &identity);
+  }
+}
+
+// Copies `size` bytes of `from` to `to`, both from their start, cuts `to`
+// there and flushes it; false on any failure.
+bool CopyContent(HANDLE from, HANDLE to, std::uint64_t size) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN) ||
+      !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
+    return false;
+  }
+  std::string buffer(kWriteChunk, '\0');
+  for (std::uint64_t done = 0; done < size;) {
+    const auto want = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), size - done));
+    DWORD got = 0;
+    if (!ReadFile(from, buffer.data(), want, &got, nullptr)) return false;
+    if (got == 0) {
+      SetLastError(ERROR_HANDLE_EOF);  // the file shrank under us
+      return false;
+    }
+    if (!WriteAll(to, std::string_view(buffer.data(), got))) return false;
+    done += got;
+  }
+  return SetEndOfFile(to) && FlushFileBuffers(to);
+}
+
+// Writes `bytes` to a new file beside `fileName` and puts it in its place:
+// by ReplaceFile over an existing file, which gives the new file the old
+// one's ACL, attributes and streams. Returns false, having changed nothing,
+// when the old file must be written in place instead (the folder takes no
+// new file, or the old file may be written but not replaced).
+bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, bool exists,
+                        DWORD attributes) {
+  std::string tempName;
+  HandleGuard temp(CreateOwnFile(
+      FolderOf(fileName) +
+          OwnFilePrefix(OwnFileBase(fileName), OwnFileKind::kTemporary, {}, GetCurrentProcessId()),
+      GENERIC_WRITE, attributes, tempName));
+  if (!temp.valid()) {
+    if (exists && GetLastError() == ERROR_ACCESS_DENIED) return false;
+    ThrowCannotCreateFile(fileName);
+  }
+  const bool written = WriteAll(temp.get(), bytes) && FlushFileBuffers(temp.get());
+  if (!temp.close() || !written) {
+    std::string reason = SystemReason();
+    DeleteFileA(tempName.c_str());
+    throw Error(std::string(kStreamWriteError), std::move(reason));
+  }
+  if (!exists) {
+    if (MoveFileExA(tempName.c_str(), fileName.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    std::string reason = SystemReason();
+    DeleteFileA(tempName.c_str());
+    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+  }
+  if (ReplaceFileA(fileName.c_str(), tempName.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  // The old file is gone and the new one kept its temporary name: finish the move.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  std::string reason = SystemReason();
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+  }
+  DeleteFileA(tempName.c_str());
+  if (error == ERROR_ACCESS_DENIED) return false;
+  throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+}
+
+// Writes `bytes` over the disk file `fileName` itself, so that it stays the
+// same file (its links, ACL and attributes untouched). The old content is
+// first copied to a backup; a failed write puts it back. Should even that
+// fail, the backup stays and the error names it.
+void WriteInPlaceKeepingABackup(const std::string& fileName, std::string_view bytes) {
+  HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) {
+    ThrowCannotCreateFile(fileName);
+  }
+  const std::uint64_t oldSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  const std::string own = OwnFilePrefix(OwnFileBase(fileName), OwnFileKind::kBackup,
+                                        IdentityOf(info), GetCurrentProcessId());
+  std::string backupName;
+  const DWORD access = GENERIC_READ | GENERIC_WRITE;
+  HandleGuard backup(
+      CreateOwnFile(FolderOf(fileName) + own, access, FILE_ATTRIBUTE_NORMAL, backupName));
+  if (!backup.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+    backup.reset(CreateOwnFile(TemporaryFolder() + own, access, FILE_ATTRIBUTE_NORMAL, backupName));
+  }
+  if (!backup.valid()) ThrowCannotCreateFile(fileName);
+  if (!CopyContent(file.get(), backup.get(), oldSize)) {
+    std::string reason = SystemReason();
+    backup.close();
+    DeleteFileA(backupName.c_str());
+    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+  }
+  LARGE_INTEGER start{};
+  if (SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes) &&
+      SetEndOfFile(file.get()) && FlushFileBuffers(file.get())) {
+    backup.close();
+    DeleteFileA(backupName.c_str());
+    return;
+  }
+  std::string reason = SystemReason();
+  const bool restored = CopyContent(backup.get(), file.get(), oldSize);
+  backup.close();
+  if (restored) {
+    DeleteFileA(backupName.c_str());
+    throw Error(std::string(kStreamWriteError), std::move(reason));
+  }
+  const std::string kept = FolderOf(backupName) + KeptBackupName(OwnFileBase(fileName));
+  const bool renamed = MoveFileExA(backupName.c_str(), kept.c_str(), 0) != 0;
+  throw Error(CannotRestoreFileMessage(fileName, renamed ? kept : backupName), std::move(reason));
 }
 
 }  // namespace
@@ -182,32 +334,31 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
     SetLastError(ERROR_ACCESS_DENIED);
     ThrowCannotCreateFile(fileName);
   }
-  if (existing != INVALID_FILE_ATTRIBUTES && IsNonDiskTarget(fileName)) {
-    WriteInPlace(fileName, bytes);
+  const Existing before = existing != INVALID_FILE_ATTRIBUTES ? LookAt(fileName) : Existing{};
+  if (existing != INVALID_FILE_ATTRIBUTES && !before.disk) {
+    WriteToDevice(fileName, bytes);
     return;
   }
-  // A replaced file keeps its hidden, system and archive marks.
-  constexpr DWORD kKeptAttributes =
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  // A file this user may not write, or that another program has open
+  // keeping writers out, is refused as it is: before any new file is made.
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    HandleGuard writable(CreateFileA(fileName.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writable.valid()) ThrowCannotCreateFile(fileName);
+  }
+  // A new file in place of one with other names would leave them the old
+  // content; such a file is written in place, as is one that may be written
+  // but not replaced.
+  const bool linked = before.known && before.info.nNumberOfLinks > 1;
+  // A new file starts with the hidden and system marks ReplaceFile expects.
+  constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   const DWORD kept = existing == INVALID_FILE_ATTRIBUTES ? 0 : (existing & kKeptAttributes);
-  const DWORD attributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
-  std::string tempName;
-  HandleGuard temp(CreateTemporaryBeside(fileName, attributes, tempName));
-  if (!temp.valid()) ThrowCannotCreateFile(fileName);
-
-  const bool written = WriteAll(temp.get(), bytes) && FlushFileBuffers(temp.get());
-  if (!temp.close() || !written) {
-    std::string reason = SystemReason();
-    DeleteFileA(tempName.c_str());
-    throw Error(std::string(kStreamWriteError), std::move(reason));
+  if (linked || !ReplaceWithNewFile(fileName, bytes, existing != INVALID_FILE_ATTRIBUTES,
+                                    kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)) {
+    WriteInPlaceKeepingABackup(fileName, bytes);
   }
-  if (!MoveFileExA(tempName.c_str(), fileName.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    std::string reason = SystemReason();
-    DeleteFileA(tempName.c_str());
-    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
-  }
-  RemoveLeftoverTemporaries(fileName);
+  RemoveAbandonedFilesOf(fileName, before);
 }
 
 }  // namespace qem

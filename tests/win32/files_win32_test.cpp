@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -113,18 +114,44 @@ TEST_F(FilesWin32Test, ReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(listing(), "out.txt;");
 }
 
-TEST_F(FilesWin32Test, ASuccessfulSaveRemovesTheTemporaryFilesOfKilledSaves) {
-  // No process has an id this large; its file is a killed save's.
-  WriteWholeFile(path("~qem4294967288-3.tmp"), "half a dictionary");
-  const std::string running = "~qem" + std::to_string(GetCurrentProcessId()) + "-999.tmp";
-  WriteWholeFile(path(running.c_str()), "a save in flight");
-  WriteWholeFile(path("~qemnotes.tmp"), "not ours");
+// A save killed part-way leaves its temporary file or backup; the next save
+// removes them, but only names that are provably ours and abandoned: never a
+// user's own file, nor the file of a save still at work.
+TEST_F(FilesWin32Test, ASaveRemovesOnlyItsOwnAbandonedFiles) {
+  WriteWholeFile(path("dic.txt"), "old\r\n");
+  // No process has an id this large; its files are a killed save's.
+  const std::string gone = "4294967288";
+  const std::string running = std::to_string(GetCurrentProcessId());
+  const std::vector<std::string> kept = {".dic.txt.backup",
+                                         ".dic.txt.2023v1",
+                                         "~qem4294967288-3.tmp",
+                                         "~qemnotes.tmp",
+                                         ".dic.txt.qem2txt-tmp-" + gone + "-abcdefg",
+                                         ".dic.txt.qem2txt-tmp-x-abcdefgh",
+                                         ".other.txt.qem2txt-tmp-" + gone + "-abcdefgh",
+                                         ".dic.txt.qem2txt-tmp-" + running + "-abcdefgh"};
+  const std::vector<std::string> abandoned = {".dic.txt.qem2txt-tmp-" + gone + "-Ab12Cd34",
+                                              ".dic.txt.qem2txt-backup-1-2-" + gone + "-Zz99yX00"};
+  for (const auto& name : kept) WriteWholeFile(path(name.c_str()), "not ours");
+  for (const auto& name : abandoned) WriteWholeFile(path(name.c_str()), "left by a killed save");
   WriteWholeFile(path("dic.txt"), "new\r\n");
   EXPECT_EQ(ReadWholeFile(path("dic.txt")), "new\r\n");
   const std::string names = listing();
-  EXPECT_EQ(names.find("~qem4294967288-3.tmp"), std::string::npos) << names;
-  EXPECT_NE(names.find(running), std::string::npos) << names;
-  EXPECT_NE(names.find("~qemnotes.tmp"), std::string::npos) << names;
+  for (const auto& name : kept) EXPECT_NE(names.find(name + ";"), std::string::npos) << name;
+  for (const auto& name : abandoned) EXPECT_EQ(names.find(name), std::string::npos) << name;
+}
+
+// A file with a second name is written in place, so both names see the new
+// text; no backup stays behind.
+TEST_F(FilesWin32Test, AHardLinkedFileStaysOneFileForBothNames) {
+  WriteWholeFile(path("dic.txt"), "old content, longer than the new one\r\n");
+  if (!CreateHardLinkA(path("second.txt").c_str(), path("dic.txt").c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here";
+  }
+  WriteWholeFile(path("dic.txt"), "new\r\n");
+  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "new\r\n");
+  EXPECT_EQ(ReadWholeFile(path("second.txt")), "new\r\n");
+  EXPECT_EQ(listing(), "dic.txt;second.txt;");
 }
 
 TEST_F(FilesWin32Test, AFileInUseIsNotReplacedAndKeepsItsBytes) {
