@@ -1,6 +1,7 @@
 #include "tests/reliability/write_scenes.h"
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -29,6 +30,16 @@ const std::vector<WriteFault>& WriteFaults() {
   static const std::vector<WriteFault> faults = {
       {"FullDisk", Expect::kStreamWrite, false, false,
        [](Scene& s, const std::string& name) { return OldFileOnTmpfs(s, name, "size=64k"); }},
+      // A file with a second name is written in place: the old content is
+      // put back from its backup when the disk fills up.
+      {"FullDiskInPlace", Expect::kStreamWrite, false, false,
+       [](Scene& s, const std::string& name) {
+         const std::string target = OldFileOnTmpfs(s, name, "size=64k");
+         if (!target.empty() && ::link(target.c_str(), (target + ".second").c_str()) != 0) {
+           s.skip = "cannot make a hard link";
+         }
+         return target;
+       }},
       // The root folder and the old file take the only two inodes.
       {"NoFreeInode", Expect::kCannotCreate, false, false,
        [](Scene& s, const std::string& name) { return OldFileOnTmpfs(s, name, "nr_inodes=2"); }},
