@@ -12,6 +12,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/conversion.h"
 #include "core/dictionary.h"
@@ -61,7 +62,9 @@ TEST_F(CliTest, SmallRunsFromFilesAndPipesGiveTheWholeTextResult) {
 // The command with its standard input and output on pipes the test holds.
 class LiveFilter {
  public:
-  LiveFilter(const std::string& dictionary, const std::string& folder) {
+  // Standard error goes to `errors` in `folder`.
+  LiveFilter(const std::string& dictionary, const std::string& folder,
+             const char* option = nullptr) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -74,8 +77,11 @@ class LiveFilter {
       close(out[0]);
       close(out[1]);
       if (chdir(folder.c_str()) != 0) _exit(126);
+      const int errors = open("errors", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(errors, 2);
+      close(errors);
       setenv("LC_ALL", "C", 1);
-      execl(kCliPath.c_str(), kCliPath.c_str(), "-d", dictionary.c_str(), nullptr);
+      execl(kCliPath.c_str(), kCliPath.c_str(), "-d", dictionary.c_str(), option, nullptr);
       _exit(127);
     }
     close(in[0]);
@@ -139,6 +145,28 @@ TEST_F(CliTest, APipeIsConvertedLineByLineWhileItStaysOpen) {
   filter.closeInput();
   EXPECT_EQ(filter.receive(10), "thanks 3\r\n");
   EXPECT_EQ(filter.wait(), 0);
+}
+
+// The bar goes by time: a stream that converts a line and then waits shows
+// it after about a second when asked to, and never on its own when standard
+// error is no terminal.
+TEST_F(CliTest, ProgressOnAStreamAppearsAfterASecondOnlyWhenAsked) {
+  const std::string dictionary = Write("dic.txt", "a - b\r\n");
+  for (const char* option : {"--progress", "--no-progress", static_cast<const char*>(nullptr)}) {
+    LiveFilter filter(dictionary, folder_.string(), option);
+    filter.send("a\n");
+    EXPECT_EQ(filter.receive(3), "b\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    filter.closeInput();
+    EXPECT_EQ(filter.wait(), 0);
+    const std::string errors = ReadBytes(PathOf("errors"));
+    if (option != nullptr && std::string(option) == "--progress") {
+      EXPECT_NE(errors.find("0.0 MB"), std::string::npos) << ::testing::PrintToString(errors);
+      EXPECT_TRUE(errors.ends_with("\r\033[K")) << "the bar is cleared at the end";
+    } else {
+      EXPECT_EQ(errors, "") << (option != nullptr ? option : "no option");
+    }
+  }
 }
 
 }  // namespace
