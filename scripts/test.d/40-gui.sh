@@ -212,4 +212,4 @@ for dpi in 96 100 192; do
   check_pane_drawing "$dpi"
   echo "40-gui: double-click on a drawn word and End at $dpi dpi: ok"
 done
-echo "40-gui: 7 passed, 0 failed"
+echo "40-gui: 6 passed, 0 failed"
