@@ -110,7 +110,7 @@ FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
                  : 0),
       pending_(dictionary.entries().size() / 64 + 1, 0),
       pendingWords_(pending_.size() / 64 + 1, 0) {
-  marks_.prepare(dictionary.automaton().stateCount());
+  marks_.prepare(dictionary.automaton().markCount());
   if (dictionary.upperTable() != nullptr) chains_.assign(dictionary.entries().size(), Chain{});
 }
 

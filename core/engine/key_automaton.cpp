@@ -9,17 +9,18 @@
 
 namespace qem {
 
-void KeyAutomaton::Marks::prepare(std::size_t states) {
-  if (seen_.size() < states) seen_.resize(states, 0);
+void KeyAutomaton::Marks::prepare(std::size_t marks) {
+  if (seen_.size() < marks) seen_.resize(marks, 0);
 }
 
-bool KeyAutomaton::Marks::markOnce(std::uint32_t state) {
+bool KeyAutomaton::Marks::markOnce(std::uint32_t mark) {
   if (generation_ == 0) {  // the counter wrapped: forget every old mark
     std::fill(seen_.begin(), seen_.end(), 0);
     generation_ = 1;
   }
-  if (seen_[state] == generation_) return false;
-  seen_[state] = generation_;
+  if (mark >= seen_.size()) seen_.resize(std::max<std::size_t>(mark + 1, 2 * seen_.size()), 0);
+  if (seen_[mark] == generation_) return false;
+  seen_[mark] = generation_;
   return true;
 }
 

@@ -57,12 +57,17 @@ class KeyAutomaton {
   std::size_t rowBytes() const { return (std::size_t{1} << rowShift_) * sizeof(std::uint32_t); }
   std::size_t longestPattern() const { return longestPattern_; }
 
+  // How many marks a scan may set (see Marks): one per state with an
+  // output chain laid out flat, else one per state.
+  std::size_t markCount() const { return flatStart_.empty() ? stateCount_ : flatIds_.size(); }
+
   // Per-scan scratch that lets a scan report each matching state once.
-  // One per thread; reusable across scans.
+  // One per thread; reusable across scans; grows when a scan needs more
+  // than prepared.
   class Marks {
    public:
-    void prepare(std::size_t states);
-    bool markOnce(std::uint32_t state);  // true the first time in this scan
+    void prepare(std::size_t marks);
+    bool markOnce(std::uint32_t mark);  // true the first time in this scan
     void nextScan() { ++generation_; }
 
    private:
@@ -396,7 +401,9 @@ class KeyAutomaton {
   template <class OnPattern>
   void report(std::uint32_t state, Marks& marks, OnPattern& onPattern) const {
     if (!flatStart_.empty()) {
-      if (!marks.markOnce(state)) return;
+      // Marked by where its chain starts: distinct for distinct states, and
+      // fewer than the states when most end no key.
+      if (!marks.markOnce(flatStart_[state])) return;
       for (std::uint32_t p = flatStart_[state]; p < flatStart_[state + 1]; ++p) {
         onPattern(flatIds_[p]);
       }
