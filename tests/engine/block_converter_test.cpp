@@ -37,6 +37,14 @@ TEST(BlockConversion, SameAsReferenceOnLargePanes) {
           return line.find_first_of("\r\n") < line.find(" - ");
         });
       }
+      if (seed % 4 == 0) {  // digits for replacements: inert, so the block does most lines
+        for (std::size_t i = 0; i < dictionary.size(); ++i) {
+          const std::size_t separator = dictionary[i].find(" - ");
+          if (separator != std::string::npos) {
+            dictionary[i] = dictionary[i].substr(0, separator + 3) + std::to_string(i % 13);
+          }
+        }
+      }
       const std::string pane = maker.paneText(4000, 14);
       const Outcome full = Reference(pane, dictionary, *codePage, kMemoCapacity);
       ASSERT_FALSE(full.stopped);
