@@ -15,6 +15,13 @@ void UpperEach(const CodePage& codePage, std::string& pieces, std::size_t width)
   }
 }
 
+// The same in one call, for pieces that each make whole characters (or
+// bytes standing alone) whatever stands next to them: a lead byte and its
+// trail, or a UTF-8 lead byte and continuation bytes.
+void UpperAligned(const CodePage& codePage, std::string& pieces) {
+  codePage.upperInPlace(pieces.data(), pieces.size());
+}
+
 }  // namespace
 
 CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(codePage.kind()) {
@@ -38,7 +45,7 @@ CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(code
         pairs += static_cast<char>(trail);
       }
     }
-    UpperEach(codePage, pairs, 2);
+    UpperAligned(codePage, pairs);
     pairs_.resize(pairs.size() / 2);
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
       pairs_[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(pairs[2 * i]) << 8 |
@@ -52,7 +59,7 @@ CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(code
         two += static_cast<char>(trail);
       }
     }
-    UpperEach(codePage, two, 2);
+    UpperAligned(codePage, two);
     twoByte_.resize(two.size() / 2);
     for (std::size_t i = 0; i < twoByte_.size(); ++i) {
       twoByte_[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(two[2 * i]) << 8 |
@@ -69,7 +76,7 @@ CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(code
         }
       }
     }
-    UpperEach(codePage, three, 3);
+    UpperAligned(codePage, three);
     threeByte_.resize(three.size() / 3);
     for (std::size_t i = 0; i < threeByte_.size(); ++i) {
       const auto* b = reinterpret_cast<const unsigned char*>(three.data() + 3 * i);
