@@ -5,12 +5,16 @@
 // from F on, each after the lead byte 0x88 when F is odd, and the
 // replacement R: keys over the full byte range, 0x01 and CR LF included.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
+#include "core/engine/key_automaton.h"
 #include "core/engine/pane_conversion.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/errors.h"
@@ -63,6 +67,28 @@ LineList DictionaryLines(std::string_view bytes) {
   return lines;
 }
 
+// Every occurrence the automaton lists, as (end, id), sorted.
+std::vector<std::pair<std::size_t, std::uint32_t>> Matches(const KeyAutomaton& automaton,
+                                                           std::string_view text) {
+  std::vector<std::pair<std::size_t, std::uint32_t>> matches;
+  std::vector<std::uint32_t> scratch;
+  automaton.scanAll(
+      text, [&](std::uint32_t id, std::size_t, std::size_t end) { matches.emplace_back(end, id); },
+      false, ~std::size_t{0}, scratch);
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+// The compact form (rows for the start state and one more only) finds what
+// the dense one finds; the engine meets it only with very large dictionaries.
+void CheckCompactForm(const CompiledDictionary& compiled, std::string_view text) {
+  std::vector<std::string_view> keys;
+  for (const auto& entry : compiled.entries()) keys.push_back(entry.upperKey);
+  const KeyAutomaton dense(keys);
+  const KeyAutomaton compact(keys, 0, 2 * dense.rowBytes());
+  fuzz::Check(Matches(compact, text) == Matches(dense, text), "the compact form finds otherwise");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pane = rest.substr(split);
 
   const CompiledDictionary compiled(dictionary, codePage);
+  CheckCompactForm(compiled, pane);
   const FastDictionary fast(dictionary, codePage);
   FastLineConverter converter(fast);
   for (const std::string_view line : PaneLines(pane)) {
