@@ -1,21 +1,102 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the unit and integration
-# suites under CTest, then the extra steps in scripts/test.d/ (in name order).
-# Options are passed on to those steps (for example --fuzz-long).
+# Sets up a fresh machine, builds into build/ and runs the test steps: first
+# "ctest" (the unit and integration suites), then each scripts/test.d/NN-STEP.sh
+# in name order (STEP is its name: examples, sanitizers, fuzz, gui, ...).
+# Every step ends with "STEP: N passed, N failed"; the last line adds them up.
+usage() {
+  cat <<'EOF'
+Usage: ./test.sh [--only STEP[,STEP...]] [--list] [--fuzz-long]
+  --only STEPS  run only these steps (see --list), in their usual order
+  --list        print the steps' names and stop
+  --fuzz-long   fuzz each target for ten minutes instead of a few seconds
+EOF
+}
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/lib/step_count.sh
+
+steps=(ctest)
+for script in scripts/test.d/[0-9]*-*.sh; do
+  name=${script##*/[0-9]*-}
+  steps+=("${name%.sh}")
+done
+script_of() { ls scripts/test.d/[0-9]*-"$1".sh; }
+
+only=
+step_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --only) [ $# -ge 2 ] || { usage >&2; exit 2; }; only=$2; shift ;;
+    --only=*) only=${1#--only=} ;;
+    --list) printf '%s\n' "${steps[@]}"; exit 0 ;;
+    --fuzz-long) step_args+=("$1") ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "test.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+  esac
+  shift
+done
+
+chosen=("${steps[@]}")
+if [ -n "$only" ]; then
+  IFS=, read -r -a wanted <<<"$only"
+  for name in "${wanted[@]}"; do
+    [[ " ${steps[*]} " == *" $name "* ]] || { echo "test.sh: no step '$name' (steps: ${steps[*]})" >&2; exit 2; }
+  done
+  chosen=()
+  for name in "${steps[@]}"; do
+    [[ ",$only," == *",$name,"* ]] && chosen+=("$name")
+  done
+fi
+
 source scripts/lib/deps.sh
 qem_install_packages test
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_BUILD_TESTS=ON -DQEM_BUILD_BENCH=ON \
-  -DQEM_BUILD_GUI=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-for step in scripts/test.d/*.sh; do
-  [ -f "$step" ] || continue
-  echo "== $(basename "$step")"
-  bash "$step" "$@"
+# The steps with build folders of their own need no build/.
+needs_build=0
+for name in "${chosen[@]}"; do
+  case $name in format|sanitizers|fuzz|win32) ;; *) needs_build=1 ;; esac
 done
-echo "All tests passed."
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ $needs_build = 1 ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_WARNINGS_AS_ERRORS=ON \
+    -DQEM_BUILD_TESTS=ON -DQEM_BUILD_BENCH=ON -DQEM_BUILD_GUI=ON >/dev/null
+  cmake --build build -j "$jobs"
+fi
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+total_passed=0
+total_failed=0
+finish() {
+  echo "total: $total_passed passed, $total_failed failed"
+  [ "$total_failed" -eq 0 ]
+}
+
+for name in "${chosen[@]}"; do
+  echo "== $name"
+  status=0
+  if [ "$name" = ctest ]; then
+    ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    read -r passed failed < <(qem_ctest_counts "$log") || true
+    echo "ctest: ${passed:-0} passed, ${failed:-0} failed"
+  else
+    bash "$(script_of "$name")" "${step_args[@]}" 2>&1 | tee "$log" || status=$?
+    read -r passed failed < <(sed -n "s/^$name: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p" "$log" |
+      tail -1) || true
+  fi
+  if [ -z "${passed:-}" ]; then
+    echo "test.sh: step $name printed no count" >&2
+    passed=0 failed=0
+    [ $status -ne 0 ] || status=1
+  fi
+  # A step that failed without counting a failure still counts one.
+  [ $status -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  if [ $status -ne 0 ]; then
+    echo "test.sh: step $name failed" >&2
+    finish || exit 1
+  fi
+  unset passed failed
+done
+finish

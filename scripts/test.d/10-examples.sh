@@ -3,13 +3,14 @@
 # QEM_BUILD_DIR names another build folder than build/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/step_count.sh
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
 "${QEM_BUILD_DIR:-build}"/bin/qem2txt-cli -c 1252 -d examples/dic.txt -o "$actual" examples/sample.qem
 if cmp -s "$actual" examples/sample.txt; then
-  echo "examples: sample.qem converts to sample.txt"
+  qem_pass "examples: sample.qem converts to sample.txt"
 else
-  echo "examples: sample.qem does NOT convert to sample.txt:" >&2
+  qem_fail "examples: sample.qem does NOT convert to sample.txt:"
   cmp "$actual" examples/sample.txt >&2 || true
-  exit 1
 fi
+qem_summary examples

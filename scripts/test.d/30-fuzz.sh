@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+source scripts/lib/step_count.sh
 
 seconds=${QEM_FUZZ_SECONDS:-10}
 for arg in "$@"; do
@@ -16,7 +17,7 @@ done
 build=$root/build-fuzz
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 flags+=" -fno-omit-frame-pointer -g"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" \
   -DQEM_BUILD_FUZZ=ON -DQEM_BUILD_TESTS=OFF -DQEM_BUILD_GUI=OFF -DQEM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_all >/dev/null
@@ -45,7 +46,6 @@ for name in "${targets[@]}"; do
   pids+=($!)
 done
 
-failed=0
 printf '%-22s %12s %10s %8s\n' target executions exec/s corpus
 for i in "${!targets[@]}"; do
   name=${targets[$i]}
@@ -56,11 +56,12 @@ for i in "${!targets[@]}"; do
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   size=$(find "$work/$name" -type f | wc -l)
   printf '%-22s %12s %10s %8s\n' "$name" "${runs:-?}" "${speed:-?}" "$size"
-  if [ "$status" -ne 0 ]; then
-    failed=1
-    echo "  $name FAILED (status $status); log: $log" >&2
+  if [ "$status" -eq 0 ]; then
+    qem_pass
+  else
+    qem_fail "  $name FAILED (status $status); log: $log"
     grep -E 'check failed|ERROR|SUMMARY|runtime error' "$log" | head -5 >&2 || true
     ls "$findings" | grep "^$name-" | sed 's/^/  finding: /' >&2 || true
   fi
 done
-exit $failed
+qem_summary fuzz
