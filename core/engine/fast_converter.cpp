@@ -292,7 +292,6 @@ bool FastLineConverter::createsOccurrences(std::size_t editIndex, std::string_vi
     const std::size_t take = std::min(need, at - previousEnd);
     left.push_back(line.substr(at - take, take));
     need -= take;
-    at -= take;
     if (need == 0 || i == 0) break;
     const std::string& previous = entries[edits_[i - 1].entry].replacement;
     const std::size_t part = std::min(need, previous.size());
@@ -313,7 +312,6 @@ bool FastLineConverter::createsOccurrences(std::size_t editIndex, std::string_vi
     const std::size_t take = std::min(need, nextStart - at);
     window_.append(line.substr(at, take));
     need -= take;
-    at += take;
     if (need == 0 || i == edits_.size()) break;
     const std::string& following = entries[edits_[i].entry].replacement;
     const std::size_t part = std::min(need, following.size());
