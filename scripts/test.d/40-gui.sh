@@ -3,9 +3,8 @@
 # manager: the program beside its own "dic.txt", started with a file, converts
 # it at start; Save writes the result; closing the window with Alt+F4 writes
 # "dic.txt" back with CR LF breaks. Started with a missing file it shows the
-# error box first and opens with both panes empty. Before that: the install
-# puts the program, a valid desktop file and the icons in place, and the icon
-# images have the sizes and colours of the program's icon resource.
+# error box first and opens with both panes empty. (The install, the desktop
+# file and the icons are checked by 45-install.sh.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${QEM_GUI_PROGRAM:-$root/build/bin/qem2txt}
@@ -14,6 +13,7 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 source "$root/scripts/lib/virtual_display.sh"
+source "$root/scripts/lib/step_count.sh"
 qem_on_virtual_display QEM_GUI_INNER 2048x1536x24 "$0" "$@"
 qem_session
 
@@ -169,7 +169,7 @@ wait_gone "$pid"
 wait "$pid" || fail "the program ended with $?"
 printf 'ab - Q\r\nno separator\r\nx - \r\n' | cmp -s - "$work/app/dic.txt" ||
   fail "dic.txt after exit: $(od -c "$work/app/dic.txt")"
-echo "40-gui: start with a file, Save, exit save: ok"
+qem_pass "40-gui: start with a file, Save, exit save: ok"
 
 # 2. Started with a missing file: the error box, then both panes empty.
 "$work/app/qem2txt" missing.qem >"$work/run2.log" 2>&1 &
@@ -190,7 +190,7 @@ xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers alt+F4
 wait_gone "$pid"
 wait "$pid" || fail "the program ended with $?"
-echo "40-gui: missing start file: ok"
+qem_pass "40-gui: missing start file: ok"
 
 # 3. A first argument that looks like one of Qt's own options names the file.
 printf 'ab' >"$work/-reverse"
@@ -205,11 +205,11 @@ xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers alt+F4
 wait_gone "$pid"
 wait "$pid" || fail "the program ended with $?"
-echo "40-gui: a first argument that looks like an option: ok"
+qem_pass "40-gui: a first argument that looks like an option: ok"
 
 # 4. Double-click and End where the glyphs are drawn, at three resolutions.
 for dpi in 96 100 192; do
   check_pane_drawing "$dpi"
-  echo "40-gui: double-click on a drawn word and End at $dpi dpi: ok"
+  qem_pass "40-gui: double-click on a drawn word and End at $dpi dpi: ok"
 done
-echo "40-gui: 6 passed, 0 failed"
+qem_summary gui

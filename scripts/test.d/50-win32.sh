@@ -11,6 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source scripts/win32/wine-env.sh
+source scripts/lib/step_count.sh
 
 build=build-win32
 linux_build=${QEM_LINUX_BUILD:-build}
@@ -38,6 +39,8 @@ for cp in 1252 1251 932; do
   LC_ALL=${locale_of[$cp]} ctest --test-dir "$build" -j "$jobs" --output-on-failure \
     --timeout 300 >"$work/ctest-$cp.log" || { cat "$work/ctest-$cp.log"; exit 1; }
   grep -E 'tests passed' "$work/ctest-$cp.log"
+  read -r passed _ < <(qem_ctest_counts "$work/ctest-$cp.log")
+  qem_add_passed "$passed"
 done
 
 # --- the batch command: byte-identical results -----------------------------
@@ -79,6 +82,7 @@ cp examples/dic.txt "$work/examples/"
 cp examples/*.qem "$work/examples/in/"
 compare_cli "$work/examples" 1252
 cmp "$work/examples/win/sample.txt" examples/sample.txt
+qem_pass
 
 cases=0
 for cp in 1252 1251 932 utf-8; do
@@ -90,6 +94,7 @@ for cp in 1252 1251 932 utf-8; do
   done
 done
 echo "qem2txt-cli: $cases random cases byte-identical"
+qem_add_passed "$cases"
 
 # --- case rules: the system's tables against the Linux stand-in --------------
 step "case tables: Windows API against the Linux stand-in"
@@ -115,7 +120,7 @@ if ! diff -u tests/win32/case_table_differences.txt "$differences"; then
   echo "case tables differ from the known differences (above)" >&2
   exit 1
 fi
-echo "case tables: $(wc -l <"$differences") known differences, the rest identical"
+qem_pass "case tables: $(wc -l <"$differences") known differences, the rest identical"
 
 # --- the desktop program -----------------------------------------------------
 step "qem2txt.exe on a virtual display"
@@ -132,7 +137,7 @@ replacement='department head'
 qem_wine_prefix "$root/$build/wineprefix-gui"
 drive() {
   (cd "$gui" && timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" wine gui_driver.exe "$@") |
-    tr -d '\r'
+    tr -d '\r' | tee -a "$work/driver.log"
 }
 if ! drive --missing-file qem2txt.exe missing.qem; then
   echo "qem2txt.exe started with a missing file failed under the driver" >&2
@@ -183,5 +188,6 @@ for line in '^Dept - first instance' '^Pls - second instance'; do
     exit 1
   fi
 done
-echo "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session, two instances"
-echo "Windows build: all checks passed."
+qem_pass "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session, two instances"
+qem_add_passed "$(grep -c '^ok:' "$work/driver.log")"
+qem_summary win32
