@@ -116,6 +116,7 @@ KeyAutomaton::Trie KeyAutomaton::buildTrie(const std::vector<std::string_view>& 
     }
     order.push_back({head, id});
   }
+  if (totalLength > kOffsetMask) ThrowTooLarge();  // offsets into the copy below stay 32-bit
   std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
     if (a.head != b.head) return a.head < b.head;
     const int byBytes = patterns[a.id].compare(patterns[b.id]);  // bytes as unsigned
