@@ -37,8 +37,7 @@ std::size_t SourceBytes(std::span<const std::string_view> lines) {
 }  // namespace
 
 LinesConverter::LinesConverter(const FastDictionary& dictionary)
-    : dictionary_(dictionary),
-      lineConverter_(dictionary),
+    : lineConverter_(dictionary),
       blocksSuit_(BlockConverter::Suits(dictionary)),
       blocks_(dictionary) {}
 

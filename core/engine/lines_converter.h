@@ -35,7 +35,6 @@ class LinesConverter {
   void convertLineByLine(std::span<const std::string_view> lines, std::string& result,
                          std::size_t capacity);
 
-  const FastDictionary& dictionary_;
   FastLineConverter lineConverter_;
   bool blocksSuit_;
   BlockConverter blocks_;
