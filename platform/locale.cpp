@@ -98,4 +98,15 @@ LocaleSetting LocaleFromEnvironment() {
   return LocaleFromEnvironment(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
+std::string LanguageOnly(std::string_view localeName) {
+  std::string language;
+  for (const char c : localeName) {
+    if (c == '_' || c == '-' || c == '.' || c == '@') break;
+    language += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return language;
+}
+
+bool HasTurkicCaseRules(std::string_view language) { return language == "tr" || language == "az"; }
+
 }  // namespace qem

@@ -2,6 +2,7 @@
 // Which code page and case rules the user's locale asks for.
 
 #include <string>
+#include <string_view>
 
 namespace qem {
 
@@ -20,5 +21,13 @@ LocaleSetting LocaleFromEnvironment(const char* lcAll, const char* lcCtype, cons
 
 // The same, read from this process's environment.
 LocaleSetting LocaleFromEnvironment();
+
+// The language alone, in lower case, of a locale or language name: the case
+// rules depend on nothing else. "tr_TR" or "TR" -> "tr", "az-Latn-AZ" -> "az".
+std::string LanguageOnly(std::string_view localeName);
+
+// Languages whose dotted and dotless i change case by rules of their own
+// ("tr", "az"), as LanguageOnly() gives them.
+bool HasTurkicCaseRules(std::string_view language);
 
 }  // namespace qem

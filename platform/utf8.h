@@ -9,6 +9,13 @@
 
 namespace qem {
 
+// In display text (CodePage::ToUtf8) a byte that is no character of its
+// code page, or of a character that does not convert exactly, becomes the
+// private-use code point U+F0000 + byte. No supported code page maps
+// anything into plane 15, so on the way back (FromUtf8) these code points
+// can only mean raw bytes.
+inline constexpr std::int32_t kRawByteDisplayBase = 0xF0000;
+
 // The code point of the well-formed UTF-8 sequence at text[pos] (shortest
 // form, no surrogates, at most U+10FFFF), its byte count in `length`; -1 and
 // a length of 1 for any other byte.

@@ -1,6 +1,5 @@
 // MakeCodePage and UserCodePage on ICU's conversion data.
 
-#include <cctype>
 #include <stdexcept>
 
 #include "platform/codepage.h"
@@ -27,16 +26,6 @@ std::string IcuNameOf(int number) {
   if (number == 866) return "ibm-866";
   if (number > 28590 && number < 28610) return "iso-8859-" + std::to_string(number - 28590);
   return "windows-" + std::to_string(number);
-}
-
-// "tr_TR" or "TR" -> "tr": the case rules depend on the language alone.
-std::string LanguageOnly(std::string_view language) {
-  std::string out;
-  for (char c : language) {
-    if (c == '_' || c == '-' || c == '.' || c == '@') break;
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
 }
 
 }  // namespace

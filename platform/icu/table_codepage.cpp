@@ -4,6 +4,7 @@
 
 #include "platform/icu/icu_converter.h"
 #include "platform/icu/unicode_text.h"
+#include "platform/locale.h"
 
 namespace qem::icu_detail {
 namespace {
@@ -71,7 +72,7 @@ TableCodePage::TableCodePage(int number, std::string name, std::string language,
       }
     }
   }
-  turkic_ = IsTurkic(this->language());
+  turkic_ = HasTurkicCaseRules(this->language());
   buildUpperCase(turkic_);
 }
 
@@ -183,7 +184,7 @@ bool TableCodePage::equalIgnoreCase(std::string_view a, std::string_view b) cons
     }
     return out;
   };
-  const bool turkic = IsTurkic(language());
+  const bool turkic = HasTurkicCaseRules(language());
   return CaselessKey(unicode(a), turkic) == CaselessKey(unicode(b), turkic);
 }
 

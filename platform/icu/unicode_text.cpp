@@ -7,8 +7,6 @@
 
 namespace qem::icu_detail {
 
-bool IsTurkic(std::string_view language) { return language == "tr" || language == "az"; }
-
 UChar32 SimpleUpper(UChar32 codePoint, bool turkic) {
   if (turkic && codePoint == 'i') return 0x130;  // LATIN CAPITAL LETTER I WITH DOT ABOVE
   return u_toupper(codePoint);

@@ -13,22 +13,14 @@
 
 namespace qem::icu_detail {
 
-// A byte that is not (part of) a character of the code page is shown as the
-// private-use code point U+F0000 + byte. No supported single- or double-byte
-// code page maps anything into plane 15, so on the way back these code
-// points can only mean raw bytes.
-inline constexpr UChar32 kRawByteDisplayBase = 0xF0000;
-
 // For comparisons, raw bytes become lone low surrogates U+DC00 + byte: no
 // well-formed text contains them, so they equal nothing but the same byte.
 inline constexpr UChar kRawByteCompareBase = 0xDC00;
 
 using qem::AppendUtf8;
 using qem::DecodeUtf8;
+using qem::kRawByteDisplayBase;
 using qem::Utf8Length;
-
-// "tr" and "az" have their own dotted and dotless i.
-bool IsTurkic(std::string_view language);
 
 // The simple (one code point to one code point) upper-case mapping, with the
 // Turkic i -> U+0130.

@@ -4,6 +4,7 @@
 
 #include "platform/codepage_names.h"
 #include "platform/icu/unicode_text.h"
+#include "platform/locale.h"
 
 namespace qem::icu_detail {
 namespace {
@@ -19,7 +20,7 @@ void WriteUtf8(unsigned char* out, UChar32 codePoint, std::size_t length) {
 
 Utf8CodePage::Utf8CodePage(std::string language)
     : CodePage(kUtf8CodePage, "utf-8", std::move(language), Kind::Utf8),
-      turkic_(IsTurkic(this->language())) {
+      turkic_(HasTurkicCaseRules(this->language())) {
   for (UChar32 c = 0; c < 0x800; ++c) {
     const UChar32 upper = SimpleUpper(c, turkic_);
     const bool sameLength = Utf8Length(upper) == Utf8Length(c);

@@ -10,24 +10,11 @@
 
 #include "platform/codepage.h"
 #include "platform/codepage_names.h"
+#include "platform/locale.h"
 #include "platform/win32/wide_text.h"
 
 namespace qem {
 namespace {
-
-// Languages whose upper-casing differs from the root rules (dotted and
-// dotless i); they get the locale's linguistic casing.
-bool HasOwnCaseRules(const std::string& language) { return language == "tr" || language == "az"; }
-
-// "tr_TR" or "TR" -> "tr": the case rules depend on the language alone.
-std::string LanguageOnly(std::string_view language) {
-  std::string out;
-  for (const char c : language) {
-    if (c == '_' || c == '-' || c == '.' || c == '@') break;
-    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return out;
-}
 
 std::wstring LocaleNameFor(const std::string& language) {
   if (language == "tr") return L"tr-TR";
@@ -51,7 +38,8 @@ class WindowsCodePage final : public CodePage {
                  KindOf(number)),
         number_(number),
         ansi_(number == GetACP()),
-        linguistic_(HasOwnCaseRules(language)),
+        // The Turkic languages get the locale's linguistic casing.
+        linguistic_(HasTurkicCaseRules(language)),
         localeName_(LocaleNameFor(language)) {
     if (kind() == Kind::DoubleByte) {
       for (int b = 0x80; b <= 0xFF; ++b) {
@@ -231,12 +219,12 @@ class WindowsCodePage final : public CodePage {
 std::string UserLanguage() {
   wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
   if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) == 0) return {};
-  std::string language;
-  for (const wchar_t* p = name; *p != L'\0' && *p != L'-' && *p != L'_'; ++p) {
+  std::string ascii;
+  for (const wchar_t* p = name; *p != L'\0'; ++p) {
     if (*p > 0x7F) return {};
-    language += static_cast<char>(*p);
+    ascii += static_cast<char>(*p);
   }
-  return language;
+  return LanguageOnly(ascii);
 }
 
 }  // namespace

@@ -4,12 +4,6 @@
 #include "platform/utf8.h"
 
 namespace qem {
-namespace {
-
-// Plane 15 is private use, and no supported code page maps anything there.
-constexpr std::int32_t kRawByteBase = 0xF0000;
-
-}  // namespace
 
 std::wstring ToWide(UINT codePage, std::string_view bytes, DWORD flags) {
   if (bytes.empty()) return {};
@@ -48,7 +42,7 @@ std::string BytesToUtf8(UINT codePage, const CodePage& chars, std::string_view b
     if (exact) {
       out += FromWideExact(CP_UTF8, wide);
     } else {
-      for (const char b : one) AppendUtf8(out, kRawByteBase + static_cast<unsigned char>(b));
+      for (const char b : one) AppendUtf8(out, kRawByteDisplayBase + static_cast<unsigned char>(b));
     }
     pos += length;
   }
@@ -65,8 +59,8 @@ std::string Utf8ToBytes(UINT codePage, std::string_view utf8) {
     pos += length;
     if (c < 0) {
       out += '?';  // not UTF-8 at all
-    } else if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) {
-      out += static_cast<char>(c - kRawByteBase);
+    } else if (c >= kRawByteDisplayBase && c <= kRawByteDisplayBase + 0xFF) {
+      out += static_cast<char>(c - kRawByteDisplayBase);
     } else {
       const std::wstring wide = ToWide(CP_UTF8, utf8.substr(pos - length, length), 0);
       const std::string bytes = FromWideExact(codePage, wide);

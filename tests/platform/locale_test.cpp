@@ -92,6 +92,24 @@ TEST(LocaleFromEnvironment, FirstSetVariableDecides) {
   }
 }
 
+// The case rules follow the language alone, whichever way the name is
+// written: a POSIX locale, a Windows locale name, a bare language.
+TEST(LanguageOnly, CutsTheLanguageAndLowersIt) {
+  const struct {
+    const char* name;
+    const char* language;
+    bool turkic;
+  } cases[] = {
+      {"tr_TR.UTF-8", "tr", true}, {"TR", "tr", true},     {"az-Latn-AZ", "az", true},
+      {"tr@euro", "tr", true},     {"ru-RU", "ru", false}, {"en_US", "en", false},
+      {"C", "c", false},           {"", "", false},        {"trk", "trk", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LanguageOnly(c.name), c.language) << c.name;
+    EXPECT_EQ(HasTurkicCaseRules(LanguageOnly(c.name)), c.turkic) << c.name;
+  }
+}
+
 #ifndef _WIN32  // Windows takes the user's code page from the system, not the environment
 TEST(UserCodePage, ReadsTheEnvironment) {
   ::setenv("LC_ALL", "tr_TR.CP1254", 1);
