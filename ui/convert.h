@@ -45,7 +45,7 @@ class TForm1 {
   std::unique_ptr<LineList> DicList;
 
   // The entry dialog is created after the main window; Action1Execute needs it.
-  void AttachForm2(TForm2& form2) { form2_ = &form2; }
+  void attachForm2(TForm2& form2) { form2_ = &form2; }
 
   void FormCreate();    // create and load DicList, load and convert the command-line file
   void Button1Click();  // Load

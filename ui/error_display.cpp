@@ -41,7 +41,7 @@ bool RunHandler(ErrorDisplay& display, const std::function<void()>& handler) noe
   } catch (const Error& error) {
     Show(display, error.what());
   } catch (const std::bad_alloc&) {
-    Show(display, kOutOfMemoryMessage);
+    Show(display, kOutOfMemory);
   } catch (const std::exception& error) {
     Show(display, error.what());
   } catch (...) {

@@ -33,9 +33,6 @@ class ErrorDisplay {
 // the message. npos for any other message.
 std::size_t FileNameOffsetIn(std::string_view message);
 
-// The text an error box shows for the message of an out-of-memory failure.
-inline constexpr std::string_view kOutOfMemoryMessage = kOutOfMemory;
-
 // Runs `handler`. A qem::Error, std::bad_alloc or other std::exception that
 // leaves it is shown as ErrorBoxText(message) and then dropped; anything
 // else is shown as an unknown failure. Returns true when the handler

@@ -34,7 +34,7 @@ int RunProgram(HINSTANCE instance) {
   MainWindow form1(settings, errors);
   EntryDialogWindow form2(form1.handle());
   TForm2 entryDialog(form2);
-  form1.form().AttachForm2(entryDialog);
+  form1.form().attachForm2(entryDialog);
   return form1.run();  // FormDestroy runs as the main window is destroyed
 }
 

@@ -39,7 +39,7 @@ struct Window {
         form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
              Form1Settings{*codePage, std::move(dictionaryFile), std::move(commandLineFile)}),
         form2(dialog) {
-    form.AttachForm2(form2);
+    form.attachForm2(form2);
   }
   // Runs a handler through the frame; the texts it showed.
   std::vector<std::string> run(void (TForm1::*handler)()) {
@@ -329,7 +329,7 @@ TEST(UiOutOfMemory, AHandlerThatRunsOutOfMemoryIsShownAndTheProgramGoesOn) {
 
   openDialog.answer = folder.file("long.qem");
   EXPECT_FALSE(RunHandler(display, [&] { form.Button1Click(); }));
-  EXPECT_EQ(display.texts, std::vector<std::string>{ErrorBoxText(kOutOfMemoryMessage)});
+  EXPECT_EQ(display.texts, std::vector<std::string>{ErrorBoxText(kOutOfMemory)});
   EXPECT_EQ(memo1.text(), "");
 
   openDialog.answer = folder.file("short.qem");
@@ -362,7 +362,7 @@ TEST(UiOutOfMemory, RealExhaustionDuringLoadLosesNothing) {
       },
       ChildLimits{false, std::size_t{96} << 20});
   ASSERT_EQ(result.exitCode, 0) << result.describe();
-  EXPECT_EQ(result.report, "ok:" + ErrorBoxText(kOutOfMemoryMessage) + "|b me\r\n|");
+  EXPECT_EQ(result.report, "ok:" + ErrorBoxText(kOutOfMemory) + "|b me\r\n|");
   EXPECT_EQ(ReadBytes(folder.file("dic.txt")), "a - b\r\nkeep - me\r\nnew - entry\r\n");
 }
 

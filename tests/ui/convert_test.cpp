@@ -53,7 +53,7 @@ class Form1Test : public ::testing::Test {
         Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
         Form1Settings{*codePage_, dicPath().string(), std::move(commandLineFile)});
     form2_ = std::make_unique<TForm2>(dialog);
-    form_->AttachForm2(*form2_);
+    form_->attachForm2(*form2_);
     return *form_;
   }
 

@@ -146,7 +146,7 @@ void MainWindow::buildActions() {
 
 void MainWindow::attachForm2(EntryDialogWindow& form2) {
   form2_ = std::make_unique<TForm2>(form2);
-  form_->AttachForm2(*form2_);
+  form_->attachForm2(*form2_);
 }
 
 void MainWindow::run(void (TForm1::*handler)()) {

@@ -58,7 +58,6 @@ class ErrorBox final : public ErrorDisplay {
  public:
   explicit ErrorBox(std::string title) : title_(std::move(title)) {}
   void showError(std::string_view text) noexcept override;
-  const std::string& title() const { return title_; }
 
  private:
   std::string title_;
