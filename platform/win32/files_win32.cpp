@@ -101,6 +101,7 @@ void WriteToDevice(const std::string& fileName, std::string_view bytes) {
 // What the existing `fileName` is, looked at without keeping anyone out:
 // whether it is a disk file, and its links and identity.
 struct Existing {
+  bool opened = false;
   bool disk = false;
   bool known = false;  // `info` filled
   BY_HANDLE_FILE_INFORMATION info{};
@@ -112,6 +113,7 @@ Existing LookAt(const std::string& fileName) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!probe.valid()) return existing;
+  existing.opened = true;
   existing.disk = GetFileType(probe.get()) == FILE_TYPE_DISK;
   existing.known = existing.disk && GetFileInformationByHandle(probe.get(), &existing.info);
   return existing;
@@ -335,7 +337,7 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
     ThrowCannotCreateFile(fileName);
   }
   const Existing before = existing != INVALID_FILE_ATTRIBUTES ? LookAt(fileName) : Existing{};
-  if (existing != INVALID_FILE_ATTRIBUTES && !before.disk) {
+  if (before.opened && !before.disk) {
     WriteToDevice(fileName, bytes);
     return;
   }

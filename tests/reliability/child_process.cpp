@@ -107,6 +107,11 @@ class ReachableCopies {
   std::string of(const std::string& file) {
     namespace fs = std::filesystem;
     const std::lock_guard lock(mutex_);
+    // TMPDIR may have named a test's own folder, gone since with the copies.
+    if (!folder_.empty() && !fs::is_directory(folder_)) {
+      folder_.clear();
+      copies_.clear();
+    }
     if (folder_.empty()) {
       const char* dir = getenv("TMPDIR");
       std::string pattern =
