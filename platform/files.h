@@ -38,14 +38,49 @@ class InputFile {
 // Reads the whole file, first byte to last.
 std::string ReadWholeFile(const std::string& fileName);
 
-// Creates the file or replaces an existing one with `bytes`.
-// A regular file is replaced atomically: the bytes go to a temporary file in
-// the same folder, which is flushed to disk and renamed over the target,
-// keeping the old file's permissions. On any failure the old file stays as it
-// was and the temporary file is removed. A target that is not a regular file
-// (a device, a FIFO) is written in place.
-// Throws Error(CannotCreateFileMessage(fileName)) when the file cannot be
-// created, Error(kStreamWriteError) when the bytes cannot all be written.
+// A file being created or replaced, its new content written piece by piece.
+// The save follows the rules of docs/reliability.md: a regular file is
+// replaced by renaming a complete temporary file over it when the new file
+// can be given everything the old one had; otherwise it is written in place
+// after its old content was copied to a backup. A target that is not a
+// regular file (a device, a FIFO) is written as it is. Until commit() the
+// old file counts: abandon() (or the destructor) removes the temporary file
+// or puts the old content back from the backup.
+class FileReplacement {
+ public:
+  // Opens the save, having made the temporary file or backup.
+  // Throws Error(CannotCreateFileMessage(fileName)) -- the name exactly as
+  // passed -- when the file cannot be created or written.
+  explicit FileReplacement(const std::string& fileName);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Appends `bytes` to the new content. Throws Error(kStreamWriteError) when
+  // they cannot all be written; the old file has then been put back (or
+  // Error(CannotRestoreFileMessage) says where its old content is), and the
+  // save is over.
+  void write(std::string_view bytes);
+
+  // Puts the new content in place for good: flushed, renamed, the backup
+  // removed. Throws as write() and Error(CannotCreateFileMessage) when the
+  // rename fails; the old file stays then.
+  void commit();
+
+  // Gives up the save, leaving the old file as it was (nothing when the save
+  // is already over). Throws Error(CannotRestoreFileMessage) when the old
+  // content cannot be put back; the destructor swallows that.
+  void abandon();
+
+  // What the save in progress holds; each system's file layer defines it.
+  struct Save;
+
+ private:
+  std::unique_ptr<Save> save_;
+};
+
+// Creates the file or replaces an existing one with `bytes`, as a
+// FileReplacement given them in one piece and committed.
 void WriteWholeFile(const std::string& fileName, std::string_view bytes);
 
 }  // namespace qem

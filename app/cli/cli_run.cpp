@@ -45,8 +45,8 @@ ConversionSettings SettingsFor(const CliOptions& options) {
 }
 
 // Streams the conversion of `input` to `output` ("": standard output). A
-// file is only replaced once the whole result is there: half a file is no
-// result.
+// file is written as the result comes but only replaces the old one once the
+// whole result is there: half a file is no result.
 void ConvertInput(const std::string& input, const std::string& output, const LineList& dictionary,
                   const CodePage& codePage, const CliOptions& options) {
   const ConversionSettings settings = SettingsFor(options);
@@ -63,8 +63,15 @@ void ConvertInput(const std::string& input, const std::string& output, const Lin
       return ConvertStream(*source, sink, dictionary, codePage, settings);
     }
     case ResultTarget::Kind::File: {
-      WholeFileSink sink(target.fileName);
-      ConvertStream(*source, sink, dictionary, codePage, settings);
+      FileSink sink(target.fileName);
+      try {
+        ConvertStream(*source, sink, dictionary, codePage, settings);
+      } catch (...) {
+        // The old file back first; should that fail, its message says where
+        // the old content went, which matters more than the conversion's.
+        sink.abandon();
+        throw;
+      }
       return sink.commit();
     }
   }

@@ -54,17 +54,19 @@ class DescriptorSink : public ByteSink {
   int descriptor_;
 };
 
-// A file replaced only once the whole result is there (see WriteWholeFile):
-// the result is held until commit().
-class WholeFileSink : public ByteSink {
+// A file written run by run through a FileReplacement: it replaces the old
+// file only at commit(); a conversion that fails calls abandon(), which
+// leaves the old file as it was.
+class FileSink : public ByteSink {
  public:
-  explicit WholeFileSink(std::string fileName) : fileName_(std::move(fileName)) {}
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
-  void commit() { WriteWholeFile(fileName_, bytes_); }
+  // Throws Error("Cannot create file %s").
+  explicit FileSink(const std::string& fileName) : file_(fileName) {}
+  void write(std::string_view bytes) override { file_.write(bytes); }
+  void commit() { file_.commit(); }
+  void abandon() { file_.abandon(); }
 
  private:
-  std::string fileName_;
-  std::string bytes_;
+  FileReplacement file_;
 };
 
 }  // namespace qem::cli

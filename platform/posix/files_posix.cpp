@@ -35,12 +35,6 @@ namespace {
 
 using posix::FileDescriptor;
 
-void WriteToDevice(const std::string& fileName, std::string_view bytes) {
-  FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) ThrowCannotCreateFile(fileName);
-  if (!posix::WriteAll(file.get(), bytes) || !file.close()) ThrowSystemFailure(kStreamWriteError);
-}
-
 // The file a dangling symbolic link names, so that creating it keeps the link.
 std::string FollowDanglingLinks(const std::string& fileName) {
   std::string path = fileName;
@@ -68,90 +62,250 @@ void FlushFolderOf(const std::string& target) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-// Writes `bytes` to a temporary file beside `target` and renames it over
-// `target`. `old` describes the file being replaced, if there is one; the
-// new file then gets everything the old one had. Returns false, having
-// changed nothing, when the old file cannot be replaced that way without a
-// loss (the folder takes no new file; the owner, group, ACL or an extended
-// attribute cannot be given to a new file): then it must be written in place.
-bool ReplaceByRename(const std::string& fileName, const std::string& target, std::string_view bytes,
-                     const struct stat* old) {
-  if (target.empty() || target.back() == '/') {
+}  // namespace
+
+struct FileReplacement::Save {
+  enum class Way {
+    kDevice,   // written as it is
+    kRename,   // a temporary file renamed over the target at the end
+    kInPlace,  // the target itself, its old content in a backup
+    kOver,     // committed or abandoned
+  };
+  Way way = Way::kOver;
+  std::string fileName;  // as given, for the messages
+  std::string target;    // the file itself, symbolic links followed
+  bool existed = false;
+  struct stat old {};   // the target before the save, when it existed
+  FileDescriptor file;  // the device, the temporary file or the target
+  std::string temporaryName;
+  std::optional<PendingFile> pending;  // the temporary file, for the signal handler
+  std::string backupName;
+  FileDescriptor backup;
+  off_t written = 0;
+};
+
+namespace {
+
+using Save = FileReplacement::Save;
+
+void DropTemporary(Save& save) {
+  ::unlink(save.temporaryName.c_str());
+  save.pending.reset();
+  save.file.reset(-1);
+  save.way = Save::Way::kOver;
+}
+
+// Ends a save by rename that failed: the temporary file goes, the target was
+// never touched.
+[[noreturn]] void FailTemporary(Save& save, std::string message) {
+  std::string reason = SystemReason();
+  DropTemporary(save);
+  throw Error(std::move(message), std::move(reason));
+}
+
+// Puts the old content back from the backup; false, the backup kept, when
+// even that fails.
+bool RestoreFromBackup(Save& save) {
+  save.way = Save::Way::kOver;
+  if (!posix::CopyContent(save.backup.get(), save.file.get(), save.old.st_size)) return false;
+  ::unlink(save.backupName.c_str());
+  return true;
+}
+
+[[noreturn]] void ThrowNotRestored(const Save& save, std::string reason) {
+  throw Error(
+      CannotRestoreFileMessage(save.fileName, posix::KeepBackup(save.backupName, save.target)),
+      std::move(reason));
+}
+
+// Ends a write in place that failed: the old content goes back.
+[[noreturn]] void FailInPlace(Save& save) {
+  std::string reason = SystemReason();
+  if (RestoreFromBackup(save)) throw Error(std::string(kStreamWriteError), std::move(reason));
+  ThrowNotRestored(save, std::move(reason));
+}
+
+// Starts a save by rename: a temporary file beside the target, which gets
+// everything the old file has (`old`, if there is one). Returns false,
+// having made nothing, when the old file cannot be replaced that way
+// without a loss (the folder takes no new file; the owner, group, ACL or an
+// extended attribute cannot be given to a new file): then it must be
+// written in place.
+bool StartByRename(Save& save, const struct stat* old) {
+  if (save.target.empty() || save.target.back() == '/') {
     errno = EISDIR;
-    ThrowCannotCreateFile(fileName);
+    ThrowCannotCreateFile(save.fileName);
   }
-  std::string tempName;
   // A signal that ends the program from the registration on removes the
   // temporary file; until then it waits.
   std::optional<SignalsHeld> held(std::in_place);
   // A new file gets 0666 less the umask, as any created file; a replacement
   // starts private and then takes the old file's attributes.
-  FileDescriptor temp(posix::CreateTemporaryFor(target, old != nullptr ? 0600 : 0666, tempName));
-  if (temp.get() < 0) {
+  const int temporary =
+      posix::CreateTemporaryFor(save.target, old != nullptr ? 0600 : 0666, save.temporaryName);
+  if (temporary < 0) {
     if (old != nullptr && (errno == EACCES || errno == EPERM)) return false;
-    ThrowCannotCreateFile(fileName);
+    ThrowCannotCreateFile(save.fileName);
   }
-  const PendingFile pending(tempName);
+  save.file.reset(temporary);
+  save.pending.emplace(save.temporaryName);
   held.reset();
-  if (old != nullptr && !posix::CopyAttributes(target, *old, temp.get())) {
-    ::unlink(tempName.c_str());
+  if (old != nullptr && !posix::CopyAttributes(save.target, *old, temporary)) {
+    DropTemporary(save);
     return false;
   }
-  auto fail = [&](std::string message) {
-    std::string reason = SystemReason();
-    ::unlink(tempName.c_str());
-    throw Error(message, std::move(reason));
-  };
-  if (!posix::WriteAll(temp.get(), bytes) || !posix::Flush(temp.get())) {
-    fail(std::string(kStreamWriteError));
-  }
-  // The lock must outlive the descriptor closed here, until the rename is done.
-  const FileDescriptor lock(::fcntl(temp.get(), F_DUPFD_CLOEXEC, 0));
-  if (!temp.close()) fail(std::string(kStreamWriteError));
-  if (::rename(tempName.c_str(), target.c_str()) != 0) fail(CannotCreateFileMessage(fileName));
-  FlushFolderOf(target);
+  save.way = Save::Way::kRename;
   return true;
 }
 
-// Writes `bytes` over the regular file `target` itself, so that it stays the
-// same file (its links, owner, group, mode, ACL and attributes untouched).
-// The old content is first copied to a backup; a failed write puts it back.
-// Should even that fail, the backup stays and the error names it.
-void WriteInPlaceKeepingABackup(const std::string& fileName, const std::string& target,
-                                std::string_view bytes, const struct stat& old) {
-  FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+// Starts a write over the regular file itself, so that it stays the same
+// file (its links, owner, group, mode, ACL and attributes untouched): its
+// old content is copied to a backup first, then it is emptied for the new.
+void StartInPlace(Save& save) {
+  save.file.reset(::open(save.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   struct stat opened {};
-  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0) ThrowCannotCreateFile(fileName);
-  if (!S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
-    errno = EBUSY;  // replaced meanwhile
-    ThrowCannotCreateFile(fileName);
+  if (save.file.get() < 0 || ::fstat(save.file.get(), &opened) != 0) {
+    ThrowCannotCreateFile(save.fileName);
   }
-  std::string backupName;
-  FileDescriptor backup(posix::CreateBackupFor(target, opened, backupName));
-  if (backup.get() < 0) ThrowCannotCreateFile(fileName);
+  if (!S_ISREG(opened.st_mode) || opened.st_dev != save.old.st_dev ||
+      opened.st_ino != save.old.st_ino) {
+    errno = EBUSY;  // replaced meanwhile
+    ThrowCannotCreateFile(save.fileName);
+  }
+  save.old = opened;
+  save.backup.reset(posix::CreateBackupFor(save.target, opened, save.backupName));
+  if (save.backup.get() < 0) ThrowCannotCreateFile(save.fileName);
   // No signal handler removes the backup: after a kill mid-write it is the
   // only whole copy of the old content.
-  if (!posix::CopyContent(file.get(), backup.get(), opened.st_size)) {
+  if (!posix::CopyContent(save.file.get(), save.backup.get(), opened.st_size) ||
+      ::ftruncate(save.file.get(), 0) != 0) {
     std::string reason = SystemReason();
-    ::unlink(backupName.c_str());
-    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+    ::unlink(save.backupName.c_str());
+    throw Error(CannotCreateFileMessage(save.fileName), std::move(reason));
   }
-  const auto size = static_cast<off_t>(bytes.size());
-  if (posix::WriteAllAt(file.get(), bytes, 0) && ::ftruncate(file.get(), size) == 0 &&
-      posix::Flush(file.get())) {
-    ::unlink(backupName.c_str());
-    return;
-  }
-  std::string reason = SystemReason();
-  if (posix::CopyContent(backup.get(), file.get(), opened.st_size)) {
-    ::unlink(backupName.c_str());
-    throw Error(std::string(kStreamWriteError), std::move(reason));
-  }
-  throw Error(CannotRestoreFileMessage(fileName, posix::KeepBackup(backupName, target)),
-              std::move(reason));
+  save.way = Save::Way::kInPlace;
 }
 
 }  // namespace
+
+FileReplacement::FileReplacement(const std::string& fileName) : save_(std::make_unique<Save>()) {
+  Save& save = *save_;
+  save.fileName = fileName;
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) {
+    if (errno != ENOENT) ThrowCannotCreateFile(fileName);
+    save.target = FollowDanglingLinks(fileName);
+    StartByRename(save, nullptr);
+    return;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    ThrowCannotCreateFile(fileName);
+  }
+  // A device, a FIFO: the bytes go to whatever reads it.
+  if (!S_ISREG(info.st_mode)) {
+    save.file.reset(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (save.file.get() < 0) ThrowCannotCreateFile(fileName);
+    save.way = Save::Way::kDevice;
+    return;
+  }
+  // Renaming over a file needs no right to write it; a file the user has made
+  // read-only is refused, as writing it in place would be.
+  if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
+    ThrowCannotCreateFile(fileName);
+  }
+  // The file itself, not a symbolic link to it, so the link stays.
+  char* real = ::realpath(fileName.c_str(), nullptr);
+  if (real == nullptr) ThrowCannotCreateFile(fileName);
+  save.target = real;
+  std::free(real);
+  save.existed = true;
+  save.old = info;
+  // A new file in place of one with other names would leave them the old
+  // content; such a file is written in place, as is one whose folder or
+  // attributes do not allow a faithful replacement.
+  if (info.st_nlink > 1 || !StartByRename(save, &save.old)) StartInPlace(save);
+}
+
+FileReplacement::~FileReplacement() {
+  try {
+    abandon();
+  } catch (const Error&) {
+    // The backup keeps the old content under a name no save removes.
+  }
+}
+
+void FileReplacement::write(std::string_view bytes) {
+  Save& save = *save_;
+  if (bytes.empty()) return;
+  switch (save.way) {
+    case Save::Way::kDevice:
+      if (!posix::WriteAll(save.file.get(), bytes)) {
+        save.way = Save::Way::kOver;
+        ThrowSystemFailure(kStreamWriteError);
+      }
+      return;
+    case Save::Way::kRename:
+      if (!posix::WriteAll(save.file.get(), bytes))
+        FailTemporary(save, std::string(kStreamWriteError));
+      return;
+    case Save::Way::kInPlace:
+      if (!posix::WriteAllAt(save.file.get(), bytes, save.written)) FailInPlace(save);
+      save.written += static_cast<off_t>(bytes.size());
+      return;
+    case Save::Way::kOver:
+      errno = EBADF;
+      ThrowSystemFailure(kStreamWriteError);
+  }
+}
+
+void FileReplacement::commit() {
+  Save& save = *save_;
+  switch (save.way) {
+    case Save::Way::kDevice:
+      save.way = Save::Way::kOver;
+      if (!save.file.close()) ThrowSystemFailure(kStreamWriteError);
+      return;
+    case Save::Way::kRename: {
+      if (!posix::Flush(save.file.get())) FailTemporary(save, std::string(kStreamWriteError));
+      // The lock must outlive the descriptor closed here, until the rename is done.
+      const FileDescriptor lock(::fcntl(save.file.get(), F_DUPFD_CLOEXEC, 0));
+      if (!save.file.close()) FailTemporary(save, std::string(kStreamWriteError));
+      if (::rename(save.temporaryName.c_str(), save.target.c_str()) != 0) {
+        FailTemporary(save, CannotCreateFileMessage(save.fileName));
+      }
+      save.pending.reset();
+      save.way = Save::Way::kOver;
+      FlushFolderOf(save.target);
+      break;
+    }
+    case Save::Way::kInPlace:
+      if (!posix::Flush(save.file.get())) FailInPlace(save);
+      ::unlink(save.backupName.c_str());
+      save.way = Save::Way::kOver;
+      break;
+    case Save::Way::kOver:
+      errno = EBADF;
+      ThrowSystemFailure(kStreamWriteError);
+  }
+  posix::RemoveAbandonedFilesOf(save.target, save.existed ? &save.old : nullptr);
+}
+
+void FileReplacement::abandon() {
+  Save& save = *save_;
+  switch (save.way) {
+    case Save::Way::kRename:
+      DropTemporary(save);
+      return;
+    case Save::Way::kInPlace:
+      if (!RestoreFromBackup(save)) ThrowNotRestored(save, SystemReason());
+      return;
+    case Save::Way::kDevice:
+    case Save::Way::kOver:
+      save.way = Save::Way::kOver;
+      return;
+  }
+}
 
 InputFile::InputFile(const std::string& fileName) : handle_(std::make_unique<Handle>()) {
   handle_->fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -197,37 +351,9 @@ std::string ReadWholeFile(const std::string& fileName) {
 }
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
-  struct stat info {};
-  if (::stat(fileName.c_str(), &info) != 0) {
-    if (errno != ENOENT) ThrowCannotCreateFile(fileName);
-    const std::string target = FollowDanglingLinks(fileName);
-    ReplaceByRename(fileName, target, bytes, nullptr);
-    posix::RemoveAbandonedFilesOf(target, nullptr);
-    return;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    ThrowCannotCreateFile(fileName);
-  }
-  // A device, a FIFO: the bytes go to whatever reads it.
-  if (!S_ISREG(info.st_mode)) return WriteToDevice(fileName, bytes);
-  // Renaming over a file needs no right to write it; a file the user has made
-  // read-only is refused, as writing it in place would be.
-  if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
-    ThrowCannotCreateFile(fileName);
-  }
-  // The file itself, not a symbolic link to it, so the link stays.
-  char* real = ::realpath(fileName.c_str(), nullptr);
-  if (real == nullptr) ThrowCannotCreateFile(fileName);
-  const std::string target(real);
-  std::free(real);
-  // A new file in place of one with other names would leave them the old
-  // content; such a file is written in place, as is one whose folder or
-  // attributes do not allow a faithful replacement.
-  if (info.st_nlink > 1 || !ReplaceByRename(fileName, target, bytes, &info)) {
-    WriteInPlaceKeepingABackup(fileName, target, bytes, info);
-  }
-  posix::RemoveAbandonedFilesOf(target, &info);
+  FileReplacement replacement(fileName);
+  replacement.write(bytes);
+  replacement.commit();
 }
 
 }  // namespace qem

@@ -327,7 +327,10 @@ std::string ReadWholeFile(const std::string& fileName) {
   return bytes;
 }
 
-void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
+namespace {
+
+// Saves `bytes` as a whole, by the rules above.
+void SaveWholeFile(const std::string& fileName, std::string_view bytes) {
   const DWORD existing = GetFileAttributesA(fileName.c_str());
   // A read-only file cannot be created over, so it is not replaced either
   // (renaming over it would succeed on some systems).
@@ -361,6 +364,50 @@ void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
     WriteInPlaceKeepingABackup(fileName, bytes);
   }
   RemoveAbandonedFilesOf(fileName, before);
+}
+
+}  // namespace
+
+// The content is gathered here and saved whole at the commit: a refusal the
+// system gives only when the file is put in place (ReplaceFile denied) then
+// still finds every byte for the write in place. Nothing is touched before.
+struct FileReplacement::Save {
+  std::string fileName;
+  std::string bytes;
+  bool over = false;
+};
+
+FileReplacement::FileReplacement(const std::string& fileName) : save_(std::make_unique<Save>()) {
+  save_->fileName = fileName;
+}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::write(std::string_view bytes) {
+  if (save_->over) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    ThrowSystemFailure(kStreamWriteError);
+  }
+  save_->bytes.append(bytes);
+}
+
+void FileReplacement::commit() {
+  if (save_->over) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    ThrowSystemFailure(kStreamWriteError);
+  }
+  save_->over = true;
+  SaveWholeFile(save_->fileName, save_->bytes);
+}
+
+void FileReplacement::abandon() {
+  save_->over = true;
+  save_->bytes.clear();
+}
+
+// The bytes are all here already: saved without a copy.
+void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
+  SaveWholeFile(fileName, bytes);
 }
 
 }  // namespace qem

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -278,6 +280,50 @@ TEST(CliExplosion, EndsWithTheLineMessageInBoundedMemory) {
     EXPECT_LE(result.peakRssKiB, kPeakLimitKiB) << "memory not bounded";
   }
 }
+
+// A conversion that fails after some runs were written to the result file
+// (a line too long comes late) leaves the old file byte for byte, whether
+// the result was going to a temporary file or over the file itself (a file
+// with a second name is written in place, after a backup).
+class CliFailedMidwayTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliFailedMidwayTest, LeavesTheOldFileByteForByte) {
+  const bool linked = GetParam();
+  ScratchFolder folder;
+  const std::string input = folder.file("in.qem");
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{4} << 20); ++i) {
+    text += "line " + std::to_string(i) + " with a key\r\n";
+  }
+  text += std::string(cli::kLongestLine + 1, 'k') + "\r\nthe end\r\n";
+  WriteBytes(input, text);
+  WriteBytes(folder.file("words.dic"), "key - value\r\n");
+  const std::string target = folder.file("out.txt");
+  std::string old;
+  for (int i = 0; old.size() < (std::size_t{3} << 20); ++i) old += std::to_string(i * 7919) + "\n";
+  WriteBytes(target, old);
+  if (linked) {
+    ASSERT_EQ(::link(target.c_str(), folder.file("other name").c_str()), 0);
+  }
+  const std::string before = Snapshot(folder.path());
+
+  // Small runs, so that many are written before the long line is met.
+  ::setenv("QEM2TXT_TEST_RUN_BYTES", "65536", 1);
+  const ChildResult result = RunProgram(Command(folder.file("words.dic"), {"-o", target, input}));
+  ::unsetenv("QEM2TXT_TEST_RUN_BYTES");
+
+  EXPECT_EQ(result.exitCode, 1) << result.describe();
+  EXPECT_TRUE(IsComplaint(result.errors,
+                          "cannot convert input " + input + ": " + std::string(cli::kLineTooLong)));
+  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+std::string FailedMidwayName(const ::testing::TestParamInfo<bool>& linked) {
+  return linked.param ? "InPlace" : "ByRename";
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchCommand, CliFailedMidwayTest, ::testing::Bool(), FailedMidwayName);
 
 // Out of memory in the middle of the work is caught where the command's
 // work ends, reported on one line, and the status says it failed.

@@ -67,6 +67,42 @@ Workload MakeWorkload() {
   return work;
 }
 
+// Writes `block` `count` times into the FIFO `fifo`, then closes it.
+void Feed(const std::string& fifo, std::string_view block, std::size_t count) {
+  const int source = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  for (std::size_t i = 0; source >= 0 && i < count; ++i) {
+    std::string_view rest = block;
+    while (!rest.empty()) {
+      const ssize_t written = write(source, rest.data(), rest.size());
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  if (source >= 0) close(source);
+}
+
+// Where the first byte of `file` differs from `expected` repeated, read in
+// pieces; npos when none does. `total` gets the file's size.
+std::size_t FirstMismatchInRepeats(int file, const std::string& expected, std::size_t& total) {
+  std::string buffer(std::size_t{1} << 20, '\0');
+  total = 0;
+  std::size_t firstMismatch = std::string::npos;
+  for (;;) {
+    const ssize_t got = read(file, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    for (std::size_t i = 0;
+         i < static_cast<std::size_t>(got) && firstMismatch == std::string::npos;) {
+      const std::size_t at = (total + i) % expected.size();
+      const std::size_t span = std::min(static_cast<std::size_t>(got) - i, expected.size() - at);
+      if (std::memcmp(buffer.data() + i, expected.data() + at, span) != 0)
+        firstMismatch = total + i;
+      i += span;
+    }
+    total += static_cast<std::size_t>(got);
+  }
+  return firstMismatch;
+}
+
 TEST(CliLargeStream, ConvertsFarMoreThanMemoryAtConstantMemory) {
   const Workload work = MakeWorkload();
   const auto codePage = MakeCodePage("1252");
@@ -91,36 +127,11 @@ TEST(CliLargeStream, ConvertsFarMoreThanMemoryAtConstantMemory) {
   Program program(
       {QEM_CLI, "-c", "1252", "-d", folder.file("words.dic"), "-j", std::to_string(cores)}, {}, in,
       out);
-  std::thread feeder([&] {
-    const int source = open(in.c_str(), O_WRONLY | O_CLOEXEC);
-    for (std::size_t i = 0; source >= 0 && i < blocks; ++i) {
-      std::string_view rest = work.block;
-      while (!rest.empty()) {
-        const ssize_t written = write(source, rest.data(), rest.size());
-        if (written <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(written));
-      }
-    }
-    if (source >= 0) close(source);
-  });
+  std::thread feeder([&] { Feed(in, work.block, blocks); });
 
   // Each block of input gives `expected`, so the result is checked as it comes.
-  std::string buffer(std::size_t{1} << 20, '\0');
   std::size_t total = 0;
-  std::size_t firstMismatch = std::string::npos;
-  for (;;) {
-    const ssize_t got = read(result, buffer.data(), buffer.size());
-    if (got <= 0) break;
-    for (std::size_t i = 0;
-         i < static_cast<std::size_t>(got) && firstMismatch == std::string::npos;) {
-      const std::size_t at = (total + i) % expected.size();
-      const std::size_t span = std::min(static_cast<std::size_t>(got) - i, expected.size() - at);
-      if (std::memcmp(buffer.data() + i, expected.data() + at, span) != 0)
-        firstMismatch = total + i;
-      i += span;
-    }
-    total += static_cast<std::size_t>(got);
-  }
+  const std::size_t firstMismatch = FirstMismatchInRepeats(result, expected, total);
   close(result);
   feeder.join();
   const ChildResult run = program.wait();
@@ -135,6 +146,54 @@ TEST(CliLargeStream, ConvertsFarMoreThanMemoryAtConstantMemory) {
             << inputBytes / 1e9 / seconds << " GB/s) on " << cores << " threads, peak "
             << run.peakRssKiB << " KiB\n";
   // The runs in flight, the dictionary and the program: the same for any size.
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LE(run.peakRssKiB, 256 * 1024) << "memory not constant";
+  }
+}
+
+// 1.5 GB unless QEM_LARGE_FILE_MB says otherwise (it goes to disk and is
+// read back); less under AddressSanitizer.
+std::size_t FileBytes() {
+  if (const char* megabytes = std::getenv("QEM_LARGE_FILE_MB")) {
+    return static_cast<std::size_t>(std::strtoull(megabytes, nullptr, 10)) << 20;
+  }
+  return kUnderAddressSanitizer ? std::size_t{256} << 20 : std::size_t{1536} << 20;
+}
+
+// `-o FILE` writes the result as it comes instead of holding it for the end.
+TEST(CliLargeStream, WritesAFileOfAnySizeAtConstantMemory) {
+  const Workload work = MakeWorkload();
+  const auto codePage = MakeCodePage("1252");
+  std::string expected;
+  ConvertPaneTextFast(NormalisePaneText(work.block, *codePage), work.dictionary, *codePage,
+                      expected);
+  const std::size_t blocks = std::max<std::size_t>(1, FileBytes() / work.block.size());
+
+  ScratchFolder folder;
+  WriteBytes(folder.file("words.dic"), JoinLines(work.dictionary));
+  const std::string in = folder.file("in.fifo");
+  const std::string out = folder.file("out.txt");
+  ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+  WriteBytes(out, "the old result\r\n");
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  Program program({QEM_CLI, "-c", "1252", "-d", folder.file("words.dic"), "-j",
+                   std::to_string(cores), "-o", out},
+                  {}, in);
+  std::thread feeder([&] { Feed(in, work.block, blocks); });
+  feeder.join();
+  const ChildResult run = program.wait();
+  ASSERT_EQ(run.exitCode, 0) << run.describe();
+
+  const int result = open(out.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(result, 0);
+  std::size_t total = 0;
+  const std::size_t firstMismatch = FirstMismatchInRepeats(result, expected, total);
+  close(result);
+  ::unlink(out.c_str());
+  EXPECT_EQ(firstMismatch, std::string::npos) << "the result differs at byte " << firstMismatch;
+  EXPECT_EQ(total, blocks * expected.size());
+  std::cout << "[ -o file  ] " << static_cast<double>(total) / 1e9 << " GB written, peak "
+            << run.peakRssKiB << " KiB\n";
   if (!kUnderAddressSanitizer) {
     EXPECT_LE(run.peakRssKiB, 256 * 1024) << "memory not constant";
   }
