@@ -67,6 +67,15 @@ Workload MakeWorkload() {
   return work;
 }
 
+// What each block of the workload converts to.
+std::string ConvertedBlock(const Workload& work) {
+  const auto codePage = MakeCodePage("1252");
+  std::string converted;
+  ConvertPaneTextFast(NormalisePaneText(work.block, *codePage), work.dictionary, *codePage,
+                      converted);
+  return converted;
+}
+
 // Writes `block` `count` times into the FIFO `fifo`, then closes it.
 void Feed(const std::string& fifo, std::string_view block, std::size_t count) {
   const int source = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -105,10 +114,7 @@ std::size_t FirstMismatchInRepeats(int file, const std::string& expected, std::s
 
 TEST(CliLargeStream, ConvertsFarMoreThanMemoryAtConstantMemory) {
   const Workload work = MakeWorkload();
-  const auto codePage = MakeCodePage("1252");
-  std::string expected;
-  ConvertPaneTextFast(NormalisePaneText(work.block, *codePage), work.dictionary, *codePage,
-                      expected);
+  const std::string expected = ConvertedBlock(work);
   const std::size_t blocks = std::max<std::size_t>(1, StreamBytes() / work.block.size());
 
   ScratchFolder folder;
@@ -163,10 +169,7 @@ std::size_t FileBytes() {
 // `-o FILE` writes the result as it comes instead of holding it for the end.
 TEST(CliLargeStream, WritesAFileOfAnySizeAtConstantMemory) {
   const Workload work = MakeWorkload();
-  const auto codePage = MakeCodePage("1252");
-  std::string expected;
-  ConvertPaneTextFast(NormalisePaneText(work.block, *codePage), work.dictionary, *codePage,
-                      expected);
+  const std::string expected = ConvertedBlock(work);
   const std::size_t blocks = std::max<std::size_t>(1, FileBytes() / work.block.size());
 
   ScratchFolder folder;
