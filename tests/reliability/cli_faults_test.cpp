@@ -300,7 +300,8 @@ TEST_P(CliFailedMidwayTest, LeavesTheOldFileByteForByte) {
   WriteBytes(folder.file("words.dic"), "key - value\r\n");
   const std::string target = folder.file("out.txt");
   std::string old;
-  for (int i = 0; old.size() < (std::size_t{3} << 20); ++i) old += std::to_string(i * 7919) + "\n";
+  for (long long i = 0; old.size() < (std::size_t{3} << 20); ++i)
+    old += std::to_string(i * 7919) + "\n";
   WriteBytes(target, old);
   if (linked) {
     ASSERT_EQ(::link(target.c_str(), folder.file("other name").c_str()), 0);
