@@ -100,7 +100,7 @@ void DropTemporary(Save& save) {
 [[noreturn]] void FailTemporary(Save& save, std::string message) {
   std::string reason = SystemReason();
   DropTemporary(save);
-  throw Error(std::move(message), std::move(reason));
+  throw Error(message, std::move(reason));
 }
 
 // Puts the old content back from the backup; false, the backup kept, when
