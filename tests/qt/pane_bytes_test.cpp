@@ -52,6 +52,34 @@ TEST(PaneBytes, ComeBackUnchangedFromThePane) {
   }
 }
 
+// A text of several megabytes goes into the editor in pieces that end after a
+// line feed: double-byte characters, lone lead bytes and bad bytes next to
+// the breaks must come back as they were.
+TEST(PaneBytes, LargeTextsComeBackUnchangedFromThePane) {
+  Application();
+  const BytesCase cases[] = {
+      {"932", "\x82\xA0\x82\r\n\x81\x7F\n\x82\nabc \x93\xfa\x96\x7b\r\n"},
+      {"1251", "\xEE\xF2\xF7\xB8\xF2 \x98\r\n"},
+      {"utf-8", "\xD0\xB8\xC3\n\xE2\x82\xAC \xFF\r\n"},
+  };
+  for (const BytesCase& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    const std::unique_ptr<CodePage> codePage = MakeCodePage(c.codePage);
+    std::string bytes;
+    while (bytes.size() < (std::size_t{3} << 20)) bytes += c.bytes;
+    bytes += "\x82";  // ends in a lead byte
+    PaneEditor editor;
+    ScintillaTextPane pane(editor, *codePage);
+    const long eventMask = editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    pane.setText(bytes);
+    EXPECT_TRUE(pane.text() == bytes);
+    // The editor tells its listeners of changes again afterwards.
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK), eventMask);
+    pane.setText("small");
+    EXPECT_EQ(pane.text(), "small");
+  }
+}
+
 TEST(PaneBytes, ComeBackUnchangedFromALineEdit) {
   Application();
   for (const BytesCase& c : BytesCases()) {

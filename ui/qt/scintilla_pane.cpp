@@ -18,6 +18,10 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
+// Texts the program sets up to this size reach the widget's listeners (the
+// accessibility layer among them) as insertions; larger ones do not.
+constexpr std::size_t kLargestAnnouncedText = std::size_t{1} << 20;
+
 // Scintilla's key definition: the key code and the modifiers above it.
 constexpr int KeyDefinition(int key, int modifiers) { return key | (modifiers << 16); }
 
@@ -153,6 +157,25 @@ bool IsPlainTextBoxKey(const QKeyEvent& event) {
   return false;
 }
 
+// Keeps the editor's modification events from its listeners while it lives.
+class ModificationEventsOff {
+ public:
+  ModificationEventsOff(QsciScintillaBase& editor, bool off)
+      : editor_(editor), off_(off), mask_(editor.SendScintilla(Sci::SCI_GETMODEVENTMASK)) {
+    if (off_) editor_.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+  }
+  ~ModificationEventsOff() {
+    if (off_) editor_.SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
+  }
+  ModificationEventsOff(const ModificationEventsOff&) = delete;
+  ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
+
+ private:
+  QsciScintillaBase& editor_;
+  bool off_;
+  long mask_;
+};
+
 }  // namespace
 
 PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent) {
@@ -266,27 +289,53 @@ std::string ScintillaTextPane::selectedText() const {
   return fromDisplay(std::string_view(data, static_cast<std::size_t>(end - start)));
 }
 
+// Calls `visit` with the display form of `bytes`, piece by piece, so that the
+// whole text never exists twice: the widget's copy and a converted one. A
+// piece ends after a line feed, which no double-byte character contains.
+template <class Visit>
+void ScintillaTextPane::forEachDisplayPiece(std::string_view bytes, Visit visit) const {
+  if (codePage_.kind() == CodePage::Kind::Utf8) return visit(bytes);
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  while (!bytes.empty()) {
+    std::size_t end = bytes.size();
+    if (end > kPieceBytes) {
+      const std::size_t lineFeed = bytes.find('\n', kPieceBytes - 1);
+      if (lineFeed != std::string_view::npos) end = lineFeed + 1;
+    }
+    visit(std::string_view(codePage_.toUtf8(bytes.substr(0, end))));
+    bytes.remove_prefix(end);
+  }
+}
+
 void ScintillaTextPane::replaceText(std::string_view bytes) {
   // UTF-8 bytes go in as they are, invalid ones included; other code pages
-  // are shown through their lossless UTF-8 form.
-  std::string converted;
-  std::string_view display = bytes;
-  if (codePage_.kind() != CodePage::Kind::Utf8) {
-    converted = codePage_.toUtf8(bytes);
-    display = converted;
-  }
+  // are shown through their lossless UTF-8 form, measured first and then
+  // converted again piece by piece into the widget.
+  std::size_t displaySize = 0;
+  forEachDisplayPiece(bytes, [&](std::string_view piece) { displaySize += piece.size(); });
   // Room first: when the editor cannot get it, its old text is still whole.
+  // Two bytes more than the text, or the pointer to the whole text that
+  // text() asks for would grow the buffer by a copy.
   editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
-  editor_.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(display.size() + 1));
+  editor_.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(displaySize + 2));
   if (editor_.SendScintilla(Sci::SCI_GETSTATUS) != Sci::SC_STATUS_OK) {
     editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
     throw Error(std::string(kTextExceedsMemoCapacity));
   }
+  // The widget turns each inserted or deleted text, whole, into a wide string
+  // for its listeners: for a text of megabytes that copy (twice the bytes)
+  // was the largest memory and a good part of the time of a load.
+  const long oldLength = editor_.SendScintilla(Sci::SCI_GETLENGTH);
+  const bool quiet = displaySize > kLargestAnnouncedText ||
+                     static_cast<std::size_t>(oldLength) > kLargestAnnouncedText;
+  const ModificationEventsOff eventsOff(editor_, quiet);
   editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
   editor_.SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
   editor_.SendScintilla(Sci::SCI_CLEARALL);
-  editor_.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<std::uintptr_t>(display.size()),
-                        display.data());
+  forEachDisplayPiece(bytes, [this](std::string_view piece) {
+    editor_.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<std::uintptr_t>(piece.size()),
+                          piece.data());
+  });
   editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
   editor_.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   editor_.SendScintilla(Sci::SCI_GOTOPOS, 0UL);

@@ -50,6 +50,8 @@ class ScintillaTextPane : public TextPane {
 
  private:
   std::string fromDisplay(std::string_view display) const;
+  template <class Visit>
+  void forEachDisplayPiece(std::string_view bytes, Visit visit) const;
 
   PaneEditor& editor_;
   const CodePage& codePage_;
