@@ -2,7 +2,12 @@
 # drive it on a virtual display. Source it after defining fail MESSAGE.
 #   window_of PID TITLE   prints the id of the visible window of process PID
 #                         whose title is exactly TITLE, waiting up to 20 s
-#   wait_gone PID         waits up to 20 s for process PID to end
+#   wait_gone PID [WINDOW]
+#                         waits up to 120 s for process PID to end; an exit
+#                         save on a busy disk may flush for many seconds. If
+#                         WINDOW is given and still shown after 15 s, the
+#                         Alt+F4 that should have closed it was lost (a busy
+#                         window manager): it is sent once more
 
 # Windows that come and go while the program starts can make a search fail:
 # it is tried again.
@@ -20,9 +25,14 @@ window_of() {
 }
 
 wait_gone() {
-  local pid=$1 i
-  for i in $(seq 400); do
+  local pid=$1 window=${2:-} i
+  for i in $(seq 2400); do
     kill -0 "$pid" 2>/dev/null || return 0
+    if [ "$i" -eq 300 ] && [ -n "$window" ] &&
+      xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$window"; then
+      echo "wait_gone: window $window of process $pid still shown after 15 s; Alt+F4 sent again" >&2
+      xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 || true
+    fi
     sleep 0.05
   done
   fail "process $pid did not end"

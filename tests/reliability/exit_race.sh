@@ -62,8 +62,8 @@ for round in $(seq "$rounds"); do
   [ $((round % 2)) -eq 0 ] && order=("$second_window" "$first_window")
   xdotool windowactivate --sync "${order[0]}" key --clearmodifiers alt+F4 \
     windowactivate --sync "${order[1]}" key --clearmodifiers alt+F4
-  wait_gone "$first"
-  wait_gone "$second"
+  wait_gone "$first" "$first_window"
+  wait_gone "$second" "$second_window"
   wait "$first" || fail "round $round: the first instance ended with $?"
   wait "$second" || fail "round $round: the second instance ended with $?"
 

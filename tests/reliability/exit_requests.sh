@@ -87,15 +87,15 @@ two_instances() {
   add_entry "$second_window" "$3" "$4"
   if [ "$how" = apart ]; then
     xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4
-    wait_gone "$first"
+    wait_gone "$first" "$first_window"
     has_line "$1 - $2" || fail "$how: the first instance's entry is not in dic.txt"
     xdotool windowactivate --sync "$second_window" key --clearmodifiers alt+F4
   else
     xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4 \
       windowactivate --sync "$second_window" key --clearmodifiers alt+F4
   fi
-  wait_gone "$first"
-  wait_gone "$second"
+  wait_gone "$first" "$first_window"
+  wait_gone "$second" "$second_window"
   wait "$first" || fail "$how: the first instance ended with $?"
   wait "$second" || fail "$how: the second instance ended with $?"
   for line in "a - b" "$1 - $2" "$3 - $4"; do
