@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -129,12 +130,20 @@ TEST_P(InterruptedSave, SigkillAtRandomMomentsLeavesOldOrNewContent) {
   ASSERT_EQ(saveOld().exitCode, 0);
 
   std::mt19937 random(4242);
-  std::uniform_int_distribution<long long> delay(0, 3 * oneSave.count());
+  // One timed save is only a guess on a busy machine: when a stretch of
+  // rounds has met only one outcome, the span the kills fall in is narrowed
+  // (all new: they come too late) or widened (all old: too early).
+  long long span = 3 * oneSave.count();
   std::map<std::string, int> seen;
   for (int round = 0; round < way.rounds; ++round) {
+    if (round > 0 && round % 10 == 0) {
+      if (seen["old"] == 0) span = std::max<long long>(span / 2, 1);
+      if (seen["new"] == 0) span *= 2;
+    }
     Program writer({QEM_DICTIONARY_WRITER, dic, std::to_string(kLines), "1", "2", "--loop"},
                    limits);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span)(random)));
     writer.kill(SIGKILL);
     const ChildResult result = writer.wait();
     ASSERT_EQ(result.signal, SIGKILL) << result.describe();
