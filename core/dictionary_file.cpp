@@ -5,6 +5,7 @@
 
 #include "core/dictionary.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/update_lock.h"
 
 namespace qem {
@@ -32,6 +33,9 @@ std::string DictionaryNotReadMessage(std::string_view fileName) {
 }
 
 bool DictionaryFile::readNow(Contents& contents) const {
+  // A save killed while writing in place may have left the file half
+  // written; its backup gives back the last whole content.
+  RestoreAbandonedSave(fileName_);
   contents.stamp = StampOf(fileName_);
   if (contents.stamp.kind != FileStamp::Kind::Regular) return false;
   try {

@@ -38,6 +38,16 @@ class InputFile {
 // Reads the whole file, first byte to last.
 std::string ReadWholeFile(const std::string& fileName);
 
+// Mends what a save killed while writing `fileName` in place left: the file
+// may hold part of the new content, its backup (platform/own_file_names.h)
+// holds the whole old content. When such a backup of exactly this file is
+// provably abandoned (its maker gone, nobody holding it), its content is put
+// back into the file, which stays the same file, and the backup is removed.
+// Anything else -- no backup, a file that is missing or may not be written --
+// is left as it is. Throws Error(CannotRestoreFileMessage(fileName, kept))
+// when the content cannot be put back; the backup is then kept as `kept`.
+void RestoreAbandonedSave(const std::string& fileName);
+
 // A file being created or replaced, its new content written piece by piece.
 // The save follows the rules of docs/reliability.md: a regular file is
 // replaced by renaming a complete temporary file over it when the new file

@@ -158,6 +158,14 @@ bool StartByRename(Save& save, const struct stat* old) {
   return true;
 }
 
+void RestoreOrThrow(const std::string& fileName, const std::string& target, int file) {
+  std::string kept;
+  if (!posix::RestoreAbandonedBackupOf(target, file, kept)) {
+    std::string reason = SystemReason();
+    throw Error(CannotRestoreFileMessage(fileName, kept), std::move(reason));
+  }
+}
+
 // Starts a write over the regular file itself, so that it stays the same
 // file (its links, owner, group, mode, ACL and attributes untouched): its
 // old content is copied to a backup first, then it is emptied for the new.
@@ -172,6 +180,10 @@ void StartInPlace(Save& save) {
     errno = EBUSY;  // replaced meanwhile
     ThrowCannotCreateFile(save.fileName);
   }
+  // A backup an earlier save left when it was killed holds the last whole
+  // content; the new backup must not be made of a half-written file.
+  RestoreOrThrow(save.fileName, save.target, save.file.get());
+  if (::fstat(save.file.get(), &opened) != 0) ThrowCannotCreateFile(save.fileName);
   save.old = opened;
   save.backup.reset(posix::CreateBackupFor(save.target, opened, save.backupName));
   if (save.backup.get() < 0) ThrowCannotCreateFile(save.fileName);
@@ -348,6 +360,19 @@ std::string ReadWholeFile(const std::string& fileName) {
   }
   bytes.resize(used);
   return bytes;
+}
+
+void RestoreAbandonedSave(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  char* real = ::realpath(fileName.c_str(), nullptr);
+  if (real == nullptr) return;
+  const std::string target(real);
+  std::free(real);
+  // A file this user may not write cannot be mended; it is read as it is.
+  FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return;
+  RestoreOrThrow(fileName, target, file.get());
 }
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {

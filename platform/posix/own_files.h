@@ -25,6 +25,12 @@ int CreateBackupFor(const std::string& target, const struct stat& info, std::str
 // returns it (the old name when renaming fails).
 std::string KeepBackup(const std::string& backupName, const std::string& target);
 
+// Puts back into the regular file `target`, open for writing as `file`, the
+// content of an abandoned backup of that very file (its device and inode) --
+// what a save killed while writing it in place left -- and removes the
+// backup. False, with the backup renamed to `kept`, when it cannot be put back.
+bool RestoreAbandonedBackupOf(const std::string& target, int file, std::string& kept);
+
 // Removes the temporary and backup files of `target` left behind by saves
 // whose process is gone (killed, or lost power) and that nobody holds locked.
 // In the shared temporary folder only backups of this very file count: of

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/own_file_names.h"
 #include "platform/posix/file_descriptor.h"
@@ -73,10 +76,13 @@ int CreateLocked(const std::string& prefix, int flags, mode_t mode, std::string&
 // signal (another user's) still runs.
 bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// Removes our abandoned files for `base` in `folder`. With `identity`, only
+// Calls `found(name, fd)` for each of our files for `base` in `folder`
+// that is provably abandoned: its maker gone and its lock taken here (held
+// while `found` runs, `fd` open for reading). With `identity`, only
 // backups of that file (a shared temporary folder holds others' too).
-void RemoveAbandonedIn(const std::string& folder, const std::string& base,
-                       const std::string* identity) {
+template <typename Found>
+void ForEachAbandonedIn(const std::string& folder, const std::string& base,
+                        const std::string* identity, Found found) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -90,9 +96,15 @@ void RemoveAbandonedIn(const std::string& folder, const std::string& base,
     FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
     // Only the file that was locked: the name may have moved on meanwhile.
-    if (NamesFile(name, file.get())) ::unlink(name.c_str());
+    if (NamesFile(name, file.get())) found(name, file.get());
   }
   ::closedir(dir);
+}
+
+void RemoveAbandonedIn(const std::string& folder, const std::string& base,
+                       const std::string* identity) {
+  ForEachAbandonedIn(folder, base, identity,
+                     [](const std::string& name, int) { ::unlink(name.c_str()); });
 }
 
 }  // namespace
@@ -126,6 +138,52 @@ std::string KeepBackup(const std::string& backupName, const std::string& target)
     if (errno != EEXIST) break;
   }
   return backupName;
+}
+
+bool RestoreAbandonedBackupOf(const std::string& target, int file, std::string& kept) {
+  struct stat info {};
+  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  const NameParts parts = PartsOf(target);
+  const std::string identity = Identity(info);
+  // Normally one; should kills have left several, the newest holds the
+  // content the file had last.
+  struct Backup {
+    std::string name;
+    std::shared_ptr<FileDescriptor> file;
+    struct timespec modified {};
+  };
+  std::vector<Backup> backups;
+  auto collect = [&](const std::string& name, int locked) {
+    struct stat backupInfo {};
+    if (::fstat(locked, &backupInfo) != 0) return;
+    // The duplicate keeps the lock until the backup is dealt with.
+    auto held = std::make_shared<FileDescriptor>(::fcntl(locked, F_DUPFD_CLOEXEC, 0));
+    if (held->get() < 0) return;
+    backups.push_back({name, std::move(held), backupInfo.st_mtim});
+  };
+  ForEachAbandonedIn(parts.folder, parts.base, &identity, collect);
+  const std::string temporaryFolder = TemporaryFolder();
+  if (temporaryFolder != parts.folder) {
+    ForEachAbandonedIn(temporaryFolder, parts.base, &identity, collect);
+  }
+  if (backups.empty()) return true;
+  auto newer = [](const Backup& a, const Backup& b) {
+    return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec < b.modified.tv_sec
+                                                  : a.modified.tv_nsec < b.modified.tv_nsec;
+  };
+  const Backup& newest = *std::max_element(backups.begin(), backups.end(), newer);
+  struct stat backupInfo {};
+  if (::fstat(newest.file->get(), &backupInfo) != 0 ||
+      !CopyContent(newest.file->get(), file, backupInfo.st_size)) {
+    kept = KeepBackup(newest.name, target);
+    return false;
+  }
+  // Removed only once the file holds the old content again, so that a kill
+  // meanwhile leaves the backup for the next start.
+  for (const Backup& backup : backups) {
+    if (NamesFile(backup.name, backup.file->get())) ::unlink(backup.name.c_str());
+  }
+  return true;
 }
 
 void RemoveAbandonedFilesOf(const std::string& target, const struct stat* old) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -129,25 +130,34 @@ bool ProcessIsRunning(DWORD pid) {
   return running;
 }
 
-// Removes our files for `base` in `folder` that saves killed part-way left:
-// maker gone, and nobody holding them open. With `identity`, only backups of
+// Calls `found(entry)` for each of our files for `base` in `folder` whose
+// maker is gone; whoever still holds one open keeps it, as a file shared
+// with nobody cannot be opened or deleted. With `identity`, only backups of
 // that file (a shared temporary folder holds others' too).
-void RemoveAbandonedIn(const std::string& folder, const std::string& base,
-                       const std::string* identity) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "." + base + ".qem2txt-*").c_str(), &found);
+template <typename Found>
+void ForEachAbandonedIn(const std::string& folder, const std::string& base,
+                        const std::string* identity, Found found) {
+  WIN32_FIND_DATAA entry;
+  const HANDLE search = FindFirstFileA((folder + "." + base + ".qem2txt-*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    const auto own = ReadOwnFileName(found.cFileName, base);
+    const auto own = ReadOwnFileName(entry.cFileName, base);
     if (!own || own->maker > 0xffffffffu) continue;
     if (identity != nullptr && (own->kind != OwnFileKind::kBackup || own->identity != *identity)) {
       continue;
     }
     const auto pid = static_cast<DWORD>(own->maker);
     if (pid == GetCurrentProcessId() || ProcessIsRunning(pid)) continue;
-    DeleteFileA((folder + found.cFileName).c_str());
-  } while (FindNextFileA(search, &found));
+    found(entry);
+  } while (FindNextFileA(search, &entry));
   FindClose(search);
+}
+
+void RemoveAbandonedIn(const std::string& folder, const std::string& base,
+                       const std::string* identity) {
+  ForEachAbandonedIn(folder, base, identity, [&](const WIN32_FIND_DATAA& entry) {
+    DeleteFileA((folder + entry.cFileName).c_str());
+  });
 }
 
 void RemoveAbandonedFilesOf(const std::string& fileName, const Existing& before) {
@@ -236,6 +246,52 @@ bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, boo
   throw Error(CannotCreateFileMessage(fileName), std::move(reason));
 }
 
+// Puts back into `file` (the disk file `fileName`, open for reading and
+// writing) the content of an abandoned backup of that very file, which a
+// save killed while writing it in place left, and removes the backup. Should
+// several be there, the newest holds the content the file had last. When the
+// content cannot be put back, the backup is kept and the error names it.
+void RestoreAbandonedBackup(const std::string& fileName, HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return;
+  const std::string identity = IdentityOf(info);
+  const std::string base = OwnFileBase(fileName);
+  std::string newest;
+  FILETIME newestTime{};
+  std::vector<std::string> backups;
+  std::vector<std::string> folders{FolderOf(fileName)};
+  const std::string temporaryFolder = TemporaryFolder();
+  if (!temporaryFolder.empty()) folders.push_back(temporaryFolder);
+  for (const std::string& folder : folders) {
+    ForEachAbandonedIn(folder, base, &identity, [&](const WIN32_FIND_DATAA& entry) {
+      const std::string name = folder + entry.cFileName;
+      if (std::find(backups.begin(), backups.end(), name) != backups.end()) return;
+      backups.push_back(name);
+      if (newest.empty() || CompareFileTime(&entry.ftLastWriteTime, &newestTime) > 0) {
+        newest = name;
+        newestTime = entry.ftLastWriteTime;
+      }
+    });
+  }
+  if (newest.empty()) return;
+  // Shared with nobody: a save still at work holding it open keeps it.
+  HandleGuard backup(CreateFileA(newest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!backup.valid()) return;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(backup.get(), &size) ||
+      !CopyContent(backup.get(), file, static_cast<std::uint64_t>(size.QuadPart))) {
+    std::string reason = SystemReason();
+    backup.close();
+    const std::string kept = FolderOf(newest) + KeptBackupName(base);
+    const bool renamed = MoveFileExA(newest.c_str(), kept.c_str(), 0) != 0;
+    throw Error(CannotRestoreFileMessage(fileName, renamed ? kept : newest), std::move(reason));
+  }
+  backup.close();
+  // Removed only once the file holds the old content again.
+  for (const std::string& name : backups) DeleteFileA(name.c_str());
+}
+
 // Writes `bytes` over the disk file `fileName` itself, so that it stays the
 // same file (its links, ACL and attributes untouched). The old content is
 // first copied to a backup; a failed write puts it back. Should even that
@@ -244,9 +300,11 @@ void WriteInPlaceKeepingABackup(const std::string& fileName, std::string_view by
   HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info)) {
-    ThrowCannotCreateFile(fileName);
-  }
+  if (!file.valid()) ThrowCannotCreateFile(fileName);
+  // A backup an earlier save left when it was killed holds the last whole
+  // content; the new backup must not be made of a half-written file.
+  RestoreAbandonedBackup(fileName, file.get());
+  if (!GetFileInformationByHandle(file.get(), &info)) ThrowCannotCreateFile(fileName);
   const std::uint64_t oldSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   const std::string own = OwnFilePrefix(OwnFileBase(fileName), OwnFileKind::kBackup,
                                         IdentityOf(info), GetCurrentProcessId());
@@ -403,6 +461,17 @@ void FileReplacement::commit() {
 void FileReplacement::abandon() {
   save_->over = true;
   save_->bytes.clear();
+}
+
+void RestoreAbandonedSave(const std::string& fileName) {
+  const Existing existing = LookAt(fileName);
+  if (!existing.known) return;
+  // A file this user may not write, or that another program holds open,
+  // cannot be mended now; it is read as it is.
+  HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return;
+  RestoreAbandonedBackup(fileName, file.get());
 }
 
 // The bytes are all here already: saved without a copy.

@@ -2,15 +2,20 @@
 // every write fault, and running out of memory inside a handler: each
 // failure is shown by the handler frame, no file is harmed, the program goes on.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/own_file_names.h"
 #include "tests/reliability/big_dictionary.h"
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/read_inputs.h"
@@ -364,6 +370,126 @@ TEST(UiOutOfMemory, RealExhaustionDuringLoadLosesNothing) {
   ASSERT_EQ(result.exitCode, 0) << result.describe();
   EXPECT_EQ(result.report, "ok:" + ErrorBoxText(kOutOfMemory) + "|b me\r\n|");
   EXPECT_EQ(ReadBytes(folder.file("dic.txt")), "a - b\r\nkeep - me\r\nnew - entry\r\n");
+}
+
+}  // namespace
+}  // namespace qem::testing
+
+namespace qem::testing {
+namespace {
+
+// A process id that is certainly gone: a child that has exited and been reaped.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// TMPDIR pointing at a folder of the test's for as long as the object lives.
+class TemporaryFolderSetting {
+ public:
+  explicit TemporaryFolderSetting(const std::string& folder) {
+    if (const char* value = std::getenv("TMPDIR")) saved_ = value;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (saved_) {
+      ::setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+  TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string BackupName(const std::string& folder, const std::string& target, pid_t maker) {
+  struct stat info {};
+  EXPECT_EQ(::stat(target.c_str(), &info), 0);
+  return folder + "/" +
+         OwnFilePrefix("dic.txt", OwnFileKind::kBackup,
+                       IdentityText(static_cast<std::uint64_t>(info.st_dev),
+                                    static_cast<std::uint64_t>(info.st_ino)),
+                       static_cast<std::uint64_t>(maker)) +
+         OwnFileRandomPart();
+}
+
+// What a save killed while writing "dic.txt" in place leaves: the file holds
+// the start of the new content, the backup the whole old content. The next
+// start (or Reload Dictionary) reads the old content, and the exit save keeps
+// it with the run's entries; a file that only looks like such a backup is
+// never read or removed.
+TEST(AbandonedInPlaceSave, TheNextLoadGetsTheOldContentBack) {
+  struct Case {
+    const char* name;
+    bool inTemporaryFolder;  // the folder took no new file
+    bool makerAlive;
+    bool heldLocked;  // a save still at work holds it
+    bool otherFile;   // the backup of another file of that name
+    bool reload;      // found by Reload Dictionary rather than at start
+    bool restored;
+  };
+  const Case cases[] = {
+      {"beside the file", false, false, false, false, false, true},
+      {"in the temporary folder", true, false, false, false, false, true},
+      {"found by Reload Dictionary", false, false, false, false, true, true},
+      {"its maker still runs", false, true, false, false, false, false},
+      {"a save holds it locked", false, false, true, false, false, false},
+      {"of another file", true, false, false, true, false, false},
+  };
+  const std::string oldContent = "a - b\r\nc - d\r\ne - f\r\n";
+  const std::string partial = "x - y\r\nc -";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const std::string temporary = scratch.file("tmp");
+    MakeFolder(temporary);
+    const TemporaryFolderSetting tmpdir(temporary);
+    const std::string dic = scratch.file("dic.txt");
+    WriteBytes(dic, partial);
+    const std::string identityOf = c.otherFile ? scratch.file("other") : dic;
+    if (c.otherFile) WriteBytes(identityOf, "");
+    const pid_t maker = c.makerAlive ? ::getpid() : DeadProcess();
+    Window window(dic);
+    if (c.reload) window.run(&TForm1::FormCreate);
+    const std::string backup =
+        BackupName(c.inTemporaryFolder ? temporary : scratch.path(), identityOf, maker);
+    WriteBytes(backup, oldContent);
+    const int holder = ::open(backup.c_str(), O_RDONLY);
+    if (c.heldLocked) ::flock(holder, LOCK_EX);
+    struct stat before {};
+    ::stat(dic.c_str(), &before);
+
+    window.run(c.reload ? &TForm1::Button5Click : &TForm1::FormCreate);
+    ASSERT_TRUE(window.form.DicList);
+    const std::string loaded = JoinLines(*window.form.DicList);
+    struct stat loadedFile {};
+    ::stat(dic.c_str(), &loadedFile);
+    EXPECT_EQ(loadedFile.st_ino, before.st_ino);  // put back in place, the same file
+    window.memo1.selection = "new";
+    window.dialog.user = [](LineEdit&, LineEdit& replacement) {
+      replacement.setText("entry");
+      return ModalResult::Ok;
+    };
+    window.run(&TForm1::Action1Execute);
+    const std::string shown = Joined(window.run(&TForm1::FormDestroy));
+    ::close(holder);
+
+    EXPECT_EQ(shown, "");
+    if (c.restored) {
+      EXPECT_EQ(loaded, oldContent);
+      EXPECT_EQ(ReadBytes(dic), oldContent + "new - entry\r\n");
+      EXPECT_FALSE(Exists(backup));
+    } else {
+      EXPECT_EQ(loaded, partial + "\r\n");
+      EXPECT_EQ(ReadBytes(backup), oldContent);  // never used, never removed
+    }
+  }
 }
 
 }  // namespace
