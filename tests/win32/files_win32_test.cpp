@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
+#include "platform/own_file_names.h"
 
 namespace qem {
 namespace {
@@ -139,6 +141,35 @@ TEST_F(FilesWin32Test, ASaveRemovesOnlyItsOwnAbandonedFiles) {
   const std::string names = listing();
   for (const auto& name : kept) EXPECT_NE(names.find(name + ";"), std::string::npos) << name;
   for (const auto& name : abandoned) EXPECT_EQ(names.find(name), std::string::npos) << name;
+}
+
+// A save killed while writing in place leaves the file half written and the
+// old content in its backup: the old content is put back, in place, and the
+// backup removed; a backup of another file or one still held open is kept.
+TEST_F(FilesWin32Test, AnAbandonedBackupGivesTheOldContentBack) {
+  const std::string gone = "4294967288";  // no process has an id this large
+  WriteWholeFile(path("dic.txt"), "x - y\r\nc -");
+  const auto identity = IdentityOfFile(path("dic.txt"));
+  ASSERT_TRUE(identity);
+  const std::string ours = ".dic.txt.qem2txt-backup-" +
+                           IdentityText(identity->device, identity->file) + "-" + gone + "-";
+  const std::string other = ".dic.txt.qem2txt-backup-1-2-" + gone + "-Zz99yX00";
+  WriteWholeFile(path((ours + "Held0000").c_str()), "held by a save at work\r\n");
+  WriteWholeFile(path(other.c_str()), "of another file\r\n");
+  const HANDLE holder = Open(path((ours + "Held0000").c_str()), GENERIC_READ, 0);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  RestoreAbandonedSave(path("dic.txt"));
+  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "x - y\r\nc -");
+  CloseHandle(holder);
+  DeleteFileA(path((ours + "Held0000").c_str()));
+
+  WriteWholeFile(path((ours + "Ab12Cd34").c_str()), "a - b\r\nc - d\r\n");
+  RestoreAbandonedSave(path("dic.txt"));
+  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "a - b\r\nc - d\r\n");
+  EXPECT_EQ(IdentityOfFile(path("dic.txt")), identity);
+  const std::string names = listing();
+  EXPECT_EQ(names.find(ours), std::string::npos) << names;
+  EXPECT_NE(names.find(other + ";"), std::string::npos) << names;
 }
 
 // A file with a second name is written in place, so both names see the new
