@@ -161,7 +161,7 @@ TEST_F(FilesWin32Test, AnAbandonedBackupGivesTheOldContentBack) {
   RestoreAbandonedSave(path("dic.txt"));
   EXPECT_EQ(ReadWholeFile(path("dic.txt")), "x - y\r\nc -");
   CloseHandle(holder);
-  DeleteFileA(path((ours + "Held0000").c_str()));
+  DeleteFileA(path((ours + "Held0000").c_str()).c_str());
 
   WriteWholeFile(path((ours + "Ab12Cd34").c_str()), "a - b\r\nc - d\r\n");
   RestoreAbandonedSave(path("dic.txt"));
