@@ -36,16 +36,12 @@ done
 
 for cp in 1252 1251 932; do
   step "test suites under Wine, ANSI code page $cp"
-  # One Wine server for the whole suite: dozens of tests started side by side
-  # otherwise race to start it, and under load Wine then now and again
-  # crashes a program as it exits, after its test has passed. For the same
-  # emulator fault a failed test is run once more (the suites also run
+  # Under load Wine now and again crashes a program as it exits, after its
+  # test has passed: a failed test is run once more (the suites also run
   # natively, where no test is retried); a test that fails twice fails.
-  LC_ALL=${locale_of[$cp]} wineserver -p
   LC_ALL=${locale_of[$cp]} ctest --test-dir "$build" -j "$jobs" --output-on-failure \
     --timeout 300 --repeat until-pass:2 >"$work/ctest-$cp.log" ||
-    { wineserver -k || true; cat "$work/ctest-$cp.log"; exit 1; }
-  wineserver -k || true
+    { cat "$work/ctest-$cp.log"; exit 1; }
   grep -E '\*\*\*(Failed|Exception)' "$work/ctest-$cp.log" | sed 's/^/passed on its second run: /' || true
   grep -E 'tests passed' "$work/ctest-$cp.log"
   read -r passed _ < <(qem_ctest_counts "$work/ctest-$cp.log")
