@@ -43,6 +43,15 @@ wait_gone() {
   fail "the program did not end"
 }
 
+# close_program WINDOW PID: closes the main window with Alt+F4 as a person
+# would and waits for the program to end with status 0.
+close_program() {
+  xdotool windowactivate --sync "$1"
+  xdotool key --clearmodifiers alt+F4
+  wait_gone "$2"
+  wait "$2" || fail "the program ended with $?"
+}
+
 # Presses Save and types a file name without extension into the save dialog,
 # which opens in the program's current folder; the program adds ".txt". The
 # name is typed twice, the second time over the first: keys that arrive
@@ -140,9 +149,7 @@ check_pane_drawing() {
   awk -v c="$(((caret[0] + caret[1]) / 2))" -v e="${ink[1]}" -v s="$dpi" \
     'BEGIN { exit !(c >= e - 1 && c <= e + 3 * s / 96 + 1) }' ||
     fail "after End the caret is drawn at $(((caret[0] + caret[1]) / 2)), the last glyph ends at ${ink[1]} ($dpi dpi)"
-  xdotool key --clearmodifiers alt+F4
-  wait_gone "$pid"
-  wait "$pid" || fail "the program ended with $?"
+  close_program "$main" "$pid"
   printf 'charlie - X\r\n' | cmp -s - "$work/app/dic.txt" ||
     fail "a double-click on \"charlie\" at $dpi dpi gave the entry $(od -c "$work/app/dic.txt")"
 }
@@ -163,10 +170,7 @@ main=$(wait_window "QEM to TXT")
 save_result_as "$main" out
 [ "$(od -An -c "$work/out.txt" | tr -s ' ')" = "$(printf 'QyQz\r\nQ\r\n\r\n' | od -An -c | tr -s ' ')" ] ||
   fail "the result pane held $(od -c "$work/out.txt")"
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers alt+F4
-wait_gone "$pid"
-wait "$pid" || fail "the program ended with $?"
+close_program "$main" "$pid"
 printf 'ab - Q\r\nno separator\r\nx - \r\n' | cmp -s - "$work/app/dic.txt" ||
   fail "dic.txt after exit: $(od -c "$work/app/dic.txt")"
 qem_pass "40-gui: start with a file, Save, exit save: ok"
@@ -186,10 +190,7 @@ xdotool windowactivate --sync "$main"
 xdotool key ctrl+r  # the conversion of an empty source pane is empty
 save_result_as "$main" empty
 [ ! -s "$work/empty.txt" ] || fail "a pane was not empty: $(od -c "$work/empty.txt")"
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers alt+F4
-wait_gone "$pid"
-wait "$pid" || fail "the program ended with $?"
+close_program "$main" "$pid"
 qem_pass "40-gui: missing start file: ok"
 
 # 3. A first argument that looks like one of Qt's own options names the file.
@@ -201,10 +202,7 @@ main=$(wait_window "QEM to TXT")
 save_result_as "$main" dashed
 [ "$(od -An -c "$work/dashed.txt" | tr -s ' ')" = "$(printf 'Q\r\n' | od -An -c | tr -s ' ')" ] ||
   fail "started with -reverse, the result pane held $(od -c "$work/dashed.txt")"
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers alt+F4
-wait_gone "$pid"
-wait "$pid" || fail "the program ended with $?"
+close_program "$main" "$pid"
 qem_pass "40-gui: a first argument that looks like an option: ok"
 
 # 4. Double-click and End where the glyphs are drawn, at three resolutions.
