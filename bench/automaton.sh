@@ -8,6 +8,7 @@
 #   bench/automaton.sh [RUNS]    RUNS per figure, the median shown (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib/timing.sh
 runs=${1:-5}
 build=$(pwd)/build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
@@ -19,22 +20,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qem-automaton.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 
-# median RUNS COMMAND...: the median wall seconds; the peak KB into
+# median RUNS COMMAND...: prints the median wall seconds; the peak KB into
 # $work/peak.txt.
 median() {
-  local count=$1 i start end samples=() kb peak=0
+  local count=$1
   shift
-  for ((i = 0; i < count; i++)); do
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/time.txt" "$@" >"$work/out"
-    end=$(date +%s%N)
-    samples+=("$(((end - start) / 1000))")
-    kb=$(tail -n 1 "$work/time.txt")
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  echo "$peak" >"$work/peak.txt"
-  printf '%s\n' "${samples[@]}" | sort -n |
-    awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)] / 1e6}'
+  qem_time_runs "$count" "$work/out" "$@"
+  echo "$qem_peak_kb" >"$work/peak.txt"
+  awk -v us="$qem_median_us" 'BEGIN {printf "%.3f", us / 1e6}'
 }
 
 echo "Large dictionaries, one line, 12-byte keys over 150 byte values"

@@ -24,6 +24,7 @@
 # The measurements are kept in build-bench/bench-results.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib/timing.sh
 root=$(pwd)
 
 quick=0 micro=0 report_only=0
@@ -89,20 +90,9 @@ sed_script() {
 # over ten seconds). OUTPUT keeps what the command printed.
 measure() {
   local name=$1 count=$2 output=$3; shift 3
-  local samples=() peak=0 i start end kb
-  for ((i = 0; i < count; i++)); do
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/time.txt" "$@" >"$output"
-    end=$(date +%s%N)
-    samples+=("$(( (end - start) / 1000 ))")
-    kb=$(tail -n 1 "$work/time.txt")
-    [ "$kb" -gt "$peak" ] && peak=$kb
-    [ $(( (end - start) / 1000 )) -gt 10000000 ] && break
-  done
-  local median
-  median=$(printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  seconds[$name]=$(awk -v us="$median" 'BEGIN {printf "%.4f", us / 1e6}')
-  memory[$name]=$peak
+  qem_time_runs "$count" "$output" "$@"
+  seconds[$name]=$(awk -v us="$qem_median_us" 'BEGIN {printf "%.4f", us / 1e6}')
+  memory[$name]=$qem_peak_kb
 }
 
 same_output() {
