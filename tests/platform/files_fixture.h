@@ -20,6 +20,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "tests/platform/error_of.h"
 
 namespace qem {
 
@@ -87,12 +88,8 @@ class FilesTest : public testing::Test {
   // The message of the qem::Error that `action` throws.
   template <typename Action>
   static std::string messageOf(Action action) {
-    try {
-      action();
-    } catch (const Error& error) {
-      return error.what();
-    }
-    return "(no error)";
+    const std::optional<Error> error = ErrorOf(action);
+    return error ? error->what() : "(no error)";
   }
 
   // The message of `action` run with the rights of an ordinary user, so that

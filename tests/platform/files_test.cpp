@@ -22,6 +22,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "tests/platform/error_of.h"
 #include "tests/platform/files_fixture.h"
 
 namespace qem {
@@ -47,12 +48,8 @@ TEST_F(FilesTest, OpenFailuresNameTheFileAsPassed) {
 // The window shows the message alone; the system's words come as the reason.
 TEST_F(FilesTest, FailuresCarryTheSystemsReason) {
   auto reasonOf = [](auto action) -> std::string {
-    try {
-      action();
-    } catch (const Error& error) {
-      return error.reason();
-    }
-    return "(no error)";
+    const std::optional<Error> error = ErrorOf(action);
+    return error ? error->reason() : "(no error)";
   };
   put(path("plain"), "not a folder");
   struct Case {

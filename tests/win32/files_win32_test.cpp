@@ -12,6 +12,7 @@
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/own_file_names.h"
+#include "tests/platform/error_of.h"
 
 namespace qem {
 namespace {
@@ -53,12 +54,8 @@ class FilesWin32Test : public testing::Test {
   // The message of the qem::Error that `action` throws, or "" for none.
   template <typename Action>
   static std::string FailureOf(Action action) {
-    try {
-      action();
-    } catch (const Error& error) {
-      return error.what();
-    }
-    return {};
+    const std::optional<Error> error = ErrorOf(action);
+    return error ? error->what() : "";
   }
 
   std::string folder_;
@@ -80,12 +77,8 @@ TEST_F(FilesWin32Test, ReadsEveryByteAndNamesFailuresAsPassed) {
 // without FormatMessage's full stop and line break.
 TEST_F(FilesWin32Test, FailuresCarryTheSystemsReason) {
   auto reasonOf = [](auto action) -> std::string {
-    try {
-      action();
-    } catch (const Error& error) {
-      return error.reason();
-    }
-    return "(no error)";
+    const std::optional<Error> error = ErrorOf(action);
+    return error ? error->reason() : "(no error)";
   };
   SetLastError(ERROR_FILE_NOT_FOUND);
   const std::string notFound = SystemReason();
