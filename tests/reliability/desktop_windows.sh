@@ -1,5 +1,6 @@
 # Finding and waiting for the desktop program's windows, for the scripts that
-# drive it on a virtual display. Source it after defining fail MESSAGE.
+# drive it on a virtual display. Its functions call fail MESSAGE, which the
+# script defines.
 #   window_of PID TITLE   prints the id of the visible window of process PID
 #                         whose title is exactly TITLE, waiting up to 20 s
 #   wait_gone PID [WINDOW]
@@ -36,4 +37,25 @@ wait_gone() {
     sleep 0.05
   done
   fail "process $pid did not end"
+}
+
+# skip_without_desktop_tools NAME: exits 77 (skipped) when a tool that drives
+# the program on a virtual display is missing.
+skip_without_desktop_tools() {
+  local tool
+  for tool in xvfb-run xdotool openbox; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$1: skipped, $tool is missing"
+      exit 77
+    fi
+  done
+}
+
+# print_logs: the start of each non-empty log in $work, on standard error.
+print_logs() {
+  local log
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "--- $(basename "$log"):"; head -30 "$log"; } >&2
+  done
+  return 0
 }

@@ -10,21 +10,14 @@ set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 rounds=${2:-5}
-for tool in xvfb-run xdotool openbox; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "exit_race: skipped, $tool is missing"
-    exit 77
-  fi
-done
+source "$here/desktop_windows.sh"
+skip_without_desktop_tools exit_race
 source "$(dirname "$0")/../../scripts/lib/virtual_display.sh"
 qem_on_virtual_display QEM_RACE_INNER 1280x1024x24 "$0" "$@"
 qem_session
 fail() {
   echo "exit_race: FAILED: $*" >&2
-  local log
-  for log in "$work"/*.log; do
-    [ -s "$log" ] && { echo "--- $(basename "$log"):"; head -30 "$log"; } >&2
-  done
+  print_logs
   exit 1
 }
 
@@ -39,7 +32,6 @@ for version in 1 2; do
     >"$work/version$version"
 done
 
-source "$here/desktop_windows.sh"
 
 declare -A won=([1]=0 [2]=0)
 cd "$work"

@@ -13,22 +13,15 @@
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool openbox; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "exit_requests: skipped, $tool is missing"
-    exit 77
-  fi
-done
+source "$here/desktop_windows.sh"
+skip_without_desktop_tools exit_requests
 source "$(dirname "$0")/../../scripts/lib/virtual_display.sh"
 qem_on_virtual_display QEM_EXIT_REQUESTS_INNER 1280x1024x24 "$0" "$@"
 qem_session
 fail() {
   echo "exit_requests: FAILED: $*" >&2
   [ -n "${QEM_SCREEN_ON_FAILURE:-}" ] && xwd -root -silent >"$QEM_SCREEN_ON_FAILURE" 2>/dev/null
-  local log
-  for log in "$work"/*.log; do
-    [ -s "$log" ] && { echo "--- $(basename "$log"):"; head -30 "$log"; } >&2
-  done
+  print_logs
   [ -e "$work/app/dic.txt" ] && { echo "--- dic.txt:"; od -c "$work/app/dic.txt" | head; } >&2
   exit 1
 }
@@ -38,7 +31,6 @@ mkdir "$work/app"
 cp "$program" "$work/app/qem2txt"
 cd "$work"
 
-source "$here/desktop_windows.sh"
 
 # Starts the program on a source file holding $1; its pid goes into $started.
 start_on() {
