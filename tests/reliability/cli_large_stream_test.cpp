@@ -25,14 +25,18 @@
 namespace qem::testing {
 namespace {
 
-// 10 GB unless QEM_LARGE_STREAM_MB says otherwise; much less under
-// AddressSanitizer, which runs the whole suite again at a fraction of the speed.
-std::size_t StreamBytes() {
-  if (const char* megabytes = std::getenv("QEM_LARGE_STREAM_MB")) {
+// The size the environment variable `name` gives in megabytes, or else
+// `usual` MB; under AddressSanitizer, which runs the whole suite again at a
+// fraction of the speed, `sanitized` MB.
+std::size_t MegabytesOr(const char* name, std::size_t usual, std::size_t sanitized) {
+  if (const char* megabytes = std::getenv(name)) {
     return static_cast<std::size_t>(std::strtoull(megabytes, nullptr, 10)) << 20;
   }
-  return kUnderAddressSanitizer ? std::size_t{512} << 20 : std::size_t{10} << 30;
+  return (kUnderAddressSanitizer ? sanitized : usual) << 20;
 }
+
+// 10 GB unless QEM_LARGE_STREAM_MB says otherwise.
+std::size_t StreamBytes() { return MegabytesOr("QEM_LARGE_STREAM_MB", 10240, 512); }
 
 // Words that the dictionary replaces in about every second place, in mixed
 // case, with LF and CR LF breaks: the work of a real conversion.
@@ -159,12 +163,7 @@ TEST(CliLargeStream, ConvertsFarMoreThanMemoryAtConstantMemory) {
 
 // 1.5 GB unless QEM_LARGE_FILE_MB says otherwise (it goes to disk and is
 // read back); less under AddressSanitizer.
-std::size_t FileBytes() {
-  if (const char* megabytes = std::getenv("QEM_LARGE_FILE_MB")) {
-    return static_cast<std::size_t>(std::strtoull(megabytes, nullptr, 10)) << 20;
-  }
-  return kUnderAddressSanitizer ? std::size_t{256} << 20 : std::size_t{1536} << 20;
-}
+std::size_t FileBytes() { return MegabytesOr("QEM_LARGE_FILE_MB", 1536, 256); }
 
 // `-o FILE` writes the result as it comes instead of holding it for the end.
 TEST(CliLargeStream, WritesAFileOfAnySizeAtConstantMemory) {
