@@ -25,27 +25,24 @@ std::size_t WholeLinesEndByteWise(std::string_view bytes, bool atEnd, std::size_
   return 0;
 }
 
-// A lead byte takes the byte after it, so breaks are only found reading
-// forward from the start of a line.
-std::size_t WholeLinesEndForward(std::string_view bytes, const CodePage& codePage, bool atEnd) {
+// A lead byte takes the byte after it, so a CR or LF is a break only when
+// it is no such second byte: the run of lead bytes before it tells (see
+// TakenByLeadByte; `bytes` starts at a character). Looked for from the end.
+std::size_t WholeLinesEndDoubleByte(std::string_view bytes, const CodePage& codePage, bool atEnd) {
   if (atEnd) return bytes.size();
-  std::size_t settled = 0;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
+  for (std::size_t pos = bytes.size(); pos > 0;) {
+    --pos;
     const char byte = bytes[pos];
-    if (byte == kCR) {
-      if (pos + 1 == bytes.size()) break;
-      pos += bytes[pos + 1] == kLF ? 2 : 1;
-      settled = pos;
-    } else if (byte == kLF) {
-      settled = ++pos;
-    } else if (pos + 1 == bytes.size() && codePage.isLeadByte(static_cast<unsigned char>(byte))) {
-      break;  // its second byte is still to come
-    } else {
-      pos += codePage.charLength(bytes, pos);
+    if (byte != kCR && byte != kLF) continue;
+    if (TakenByLeadByte(bytes, 0, pos, codePage)) {
+      --pos;  // its lead byte is no break either
+      continue;
     }
+    // An LF settles its line; so does a CR with a byte after it, which is
+    // no LF (that would have been found first). A CR at the end waits.
+    if (byte == kLF || pos + 1 < bytes.size()) return pos + 1;
   }
-  return settled;
+  return 0;
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ std::size_t WholeLinesEndForward(std::string_view bytes, const CodePage& codePag
 std::size_t WholeLinesEnd(std::string_view bytes, const CodePage& codePage, bool atEnd,
                           std::size_t settledBefore) {
   if (codePage.kind() == CodePage::Kind::DoubleByte) {
-    return WholeLinesEndForward(bytes, codePage, atEnd);
+    return WholeLinesEndDoubleByte(bytes, codePage, atEnd);
   }
   return WholeLinesEndByteWise(bytes, atEnd, settledBefore);
 }

@@ -84,6 +84,34 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
   return raw;
 }
 
+// The CR and LF bytes of a text from left to right, each kind found with
+// memchr, which looks at many bytes at a time.
+class BreakBytes {
+ public:
+  explicit BreakBytes(std::string_view bytes)
+      : bytes_(bytes), nextCR_(find(kCR, 0)), nextLF_(find(kLF, 0)) {}
+
+  // The first CR or LF at or after `from`, or the size of the text.
+  std::size_t next(std::size_t from) {
+    if (nextCR_ < from) nextCR_ = find(kCR, from);
+    if (nextLF_ < from) nextLF_ = find(kLF, from);
+    return std::min(nextCR_, nextLF_);
+  }
+
+ private:
+  std::size_t find(char byte, std::size_t from) const {
+    if (from >= bytes_.size()) return bytes_.size();
+    const void* found = std::memchr(bytes_.data() + from, byte, bytes_.size() - from);
+    return found == nullptr
+               ? bytes_.size()
+               : static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+  }
+
+  std::string_view bytes_;
+  std::size_t nextCR_;  // the first at or after the last `from`
+  std::size_t nextLF_;
+};
+
 }  // namespace
 
 bool BreaksAlreadyNormal(std::string_view bytes) {
@@ -139,6 +167,15 @@ void WriteLineList(const std::string& fileName, const LineList& lines) {
   WriteWholeFile(fileName, JoinLines(lines));
 }
 
+bool TakenByLeadByte(std::string_view bytes, std::size_t from, std::size_t at,
+                     const CodePage& codePage) {
+  std::size_t first = at;
+  while (first > from && codePage.isLeadByte(static_cast<unsigned char>(bytes[first - 1]))) {
+    --first;
+  }
+  return (at - first) % 2 == 1;
+}
+
 void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std::size_t capacity,
                            std::string& text) {
   const std::size_t nul = bytes.find('\0');
@@ -150,18 +187,15 @@ void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std
   const bool doubleByte = codePage.kind() == CodePage::Kind::DoubleByte;
   text.clear();
   text.reserve(bytes.size());
+  BreakBytes breaks(bytes);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t run = pos;
-    if (doubleByte) {
-      // A lead byte takes the byte after it (CodePage::charLength), tested
-      // inline: this loop sees every byte of the file.
-      while (run < bytes.size() && bytes[run] != kCR && bytes[run] != kLF) {
-        run += codePage.isLeadByte(static_cast<unsigned char>(bytes[run])) ? 2 : 1;
-      }
-      if (run > bytes.size()) run = bytes.size();
-    } else {
-      while (run < bytes.size() && bytes[run] != kCR && bytes[run] != kLF) ++run;
+    // The next CR or LF that is no second byte of a character.
+    std::size_t run = breaks.next(pos);
+    for (std::size_t from = pos;
+         doubleByte && run < bytes.size() && TakenByLeadByte(bytes, from, run, codePage);) {
+      from = run + 1;
+      run = breaks.next(from);
     }
     text.append(bytes.substr(pos, run - pos));
     if (run < bytes.size()) {

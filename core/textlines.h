@@ -54,6 +54,13 @@ std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
 // break (any but a double-byte one).
 bool BreaksAlreadyNormal(std::string_view bytes);
 
+// In a double-byte code page, whether bytes[at] is the second byte of a
+// character, given that bytes[from] (from <= at) begins one. Only the run of
+// lead bytes just before `at` decides it: a byte that is no lead byte always
+// ends a character, and from there the lead bytes pair up.
+bool TakenByLeadByte(std::string_view bytes, std::size_t from, std::size_t at,
+                     const CodePage& codePage);
+
 // The same into `text`, whose memory is reused.
 void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std::size_t capacity,
                            std::string& text);

@@ -1,5 +1,6 @@
 #include "core/engine/case_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,17 @@ void UpperEach(const CodePage& codePage, std::string& pieces, std::size_t width)
   }
 }
 
+bool IsContinuation(unsigned byte) { return (byte & 0xC0) == 0x80; }
+
+// Whether a byte from E0 up (one that can begin a sequence of three or four
+// bytes) is among `size` bytes; in one pass the compiler does many bytes at a
+// time.
+bool HasByteFromE0(const unsigned char* bytes, std::size_t size) {
+  unsigned char most = 0;
+  for (std::size_t i = 0; i < size; ++i) most = std::max(most, bytes[i]);
+  return most >= 0xE0;
+}
+
 // The same in one call, for pieces that each make whole characters (or
 // bytes standing alone) whatever stands next to them: a lead byte and its
 // trail, or a UTF-8 lead byte and continuation bytes.
@@ -25,7 +37,6 @@ void UpperAligned(const CodePage& codePage, std::string& pieces) {
 }  // namespace
 
 CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(codePage.kind()) {
-  leadIndex_.fill(-1);
   std::string singles(256, '\0');
   for (int b = 0; b < 256; ++b) singles[static_cast<std::size_t>(b)] = static_cast<char>(b);
   UpperEach(codePage, singles, 1);
@@ -35,21 +46,29 @@ CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(code
     lead_[static_cast<std::size_t>(b)] = codePage.isLeadByte(static_cast<unsigned char>(b));
   }
   if (kind_ == CodePage::Kind::DoubleByte) {
+    // Every lead byte with every byte after it, upper-cased in one call; a
+    // byte that is no lead byte stands alone.
     std::string pairs;
-    std::int16_t rows = 0;
     for (int lead = 0; lead < 256; ++lead) {
       if (!lead_[static_cast<std::size_t>(lead)]) continue;
-      leadIndex_[static_cast<std::size_t>(lead)] = rows++;
       for (int trail = 0; trail < 256; ++trail) {
         pairs += static_cast<char>(lead);
         pairs += static_cast<char>(trail);
       }
     }
     UpperAligned(codePage, pairs);
-    pairs_.resize(pairs.size() / 2);
-    for (std::size_t i = 0; i < pairs_.size(); ++i) {
-      pairs_[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(pairs[2 * i]) << 8 |
-                                             static_cast<unsigned char>(pairs[2 * i + 1]));
+    pairs_.resize(256 * 256);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      for (std::size_t next = 0; next < 256; ++next) {
+        if (!lead_[b]) {
+          pairs_[b << 8 | next] = static_cast<std::uint16_t>(single_[b] << 8);
+          continue;
+        }
+        pairs_[b << 8 | next] = static_cast<std::uint16_t>(
+            static_cast<unsigned char>(pairs[at]) << 8 | static_cast<unsigned char>(pairs[at + 1]));
+        at += 2;
+      }
     }
   } else if (kind_ == CodePage::Kind::Utf8) {
     std::string two;
@@ -82,6 +101,24 @@ CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(code
       const auto* b = reinterpret_cast<const unsigned char*>(three.data() + 3 * i);
       threeByte_[i] = std::uint32_t{b[0]} << 16 | std::uint32_t{b[1]} << 8 | b[2];
     }
+    // Without bytes from E0 up, a continuation byte is the second byte of a
+    // character exactly when the byte before it is C2..DF, and such a byte
+    // begins a two-byte character exactly when a continuation byte follows.
+    byNeighbour_.resize(256 * 256);
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool continuation = IsContinuation(b);
+      for (unsigned neighbour = 0; neighbour < 256; ++neighbour) {
+        unsigned char upper = static_cast<unsigned char>(b);
+        if (b < 0x80) {
+          upper = single_[b];
+        } else if (continuation && neighbour >= 0xC2 && neighbour <= 0xDF) {
+          upper = static_cast<unsigned char>(twoByte_[(neighbour - 0xC2) * 64 + (b - 0x80)] & 0xFF);
+        } else if (b >= 0xC2 && b <= 0xDF && IsContinuation(neighbour)) {
+          upper = static_cast<unsigned char>(twoByte_[(b - 0xC2) * 64 + (neighbour - 0x80)] >> 8);
+        }
+        byNeighbour_[b << 8 | neighbour] = upper;
+      }
+    }
   }
 }
 
@@ -90,65 +127,114 @@ void CaseTable::upper(std::string_view text, char* out, std::uint8_t* notStart,
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   auto* to = reinterpret_cast<unsigned char*>(out);
   const std::size_t size = text.size();
+  if (size == 0) return;
   switch (kind_) {
     case CodePage::Kind::SingleByte:
       for (std::size_t i = 0; i < size; ++i) to[i] = single_[in[i]];
       return;
     case CodePage::Kind::DoubleByte:
-      for (std::size_t i = 0; i < size;) {
-        const unsigned char b = in[i];
-        if (!lead_[b] || i + 1 == size) {
-          to[i++] = single_[b];
-          continue;
-        }
-        const std::uint16_t pair =
-            pairs_[static_cast<std::size_t>(leadIndex_[b]) * 256 + in[i + 1]];
-        to[i] = static_cast<unsigned char>(pair >> 8);
-        to[i + 1] = static_cast<unsigned char>(pair & 0xFF);
-        if (notStart != nullptr) notStart[i + 1] |= flag;
-        i += 2;
+      if (notStart != nullptr) {
+        upperDoubleByte<true>(in, to, size, notStart, flag);
+      } else {
+        upperDoubleByte<false>(in, to, size, nullptr, 0);
       }
       return;
     case CodePage::Kind::Utf8:
-      for (std::size_t i = 0; i < size;) {
-        const unsigned char b = in[i];
-        if (b < 0x80) {
-          to[i++] = single_[b];
-          continue;
-        }
-        if (b >= 0xC2 && b <= 0xDF && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
-          const std::uint16_t pair =
-              twoByte_[static_cast<std::size_t>(b - 0xC2) * 64 + (in[i + 1] - 0x80)];
-          to[i] = static_cast<unsigned char>(pair >> 8);
-          to[i + 1] = static_cast<unsigned char>(pair & 0xFF);
-          if (notStart != nullptr) notStart[i + 1] |= flag;
-          i += 2;
-          continue;
-        }
-        std::size_t length = 1;
-        DecodeUtf8(text, i, length);
-        if (length == 2) {
-          const std::uint16_t pair =
-              twoByte_[static_cast<std::size_t>(b - 0xC2) * 64 + (in[i + 1] - 0x80)];
-          to[i] = static_cast<unsigned char>(pair >> 8);
-          to[i + 1] = static_cast<unsigned char>(pair & 0xFF);
-        } else if (length == 3) {
-          const std::uint32_t triple =
-              threeByte_[static_cast<std::size_t>(b - 0xE0) * 4096 +
-                         static_cast<std::size_t>(in[i + 1] - 0x80) * 64 + (in[i + 2] - 0x80)];
-          to[i] = static_cast<unsigned char>(triple >> 16);
-          to[i + 1] = static_cast<unsigned char>((triple >> 8) & 0xFF);
-          to[i + 2] = static_cast<unsigned char>(triple & 0xFF);
-        } else {
-          std::memcpy(to + i, in + i, length);
-          if (length == 4) codePage_.upperInPlace(out + i, length);
-        }
-        if (notStart != nullptr) {
-          for (std::size_t k = 1; k < length; ++k) notStart[i + k] |= flag;
-        }
-        i += length;
+      // The marks are wanted only when some key begins with a continuation
+      // byte; the general loop gives them.
+      if (notStart == nullptr && !HasByteFromE0(in, size)) {
+        upperUtf8TwoByte(in, to, size);
+      } else {
+        upperUtf8(text, out, notStart, flag);
       }
       return;
+  }
+}
+
+// Character by character: a lead byte takes the byte after it (unless it is
+// the last), and the pair's upper-cased form comes from one look-up.
+template <bool kMarks>
+void CaseTable::upperDoubleByte(const unsigned char* in, unsigned char* to, std::size_t size,
+                                std::uint8_t* notStart, std::uint8_t flag) const {
+  const std::uint16_t* pairs = pairs_.data();
+  const bool* lead = lead_.data();
+  const std::size_t last = size - 1;
+  std::size_t i = 0;
+  while (i < last) {
+    const unsigned b = in[i];
+    const unsigned pair = pairs[b << 8 | in[i + 1]];
+    to[i] = static_cast<unsigned char>(pair >> 8);
+    if (!lead[b]) {
+      ++i;
+      continue;
+    }
+    to[i + 1] = static_cast<unsigned char>(pair & 0xFF);
+    if constexpr (kMarks) notStart[i + 1] |= flag;
+    i += 2;
+  }
+  // The last byte, when no pair took it: a lead byte there stands alone.
+  if (i == last) to[last] = single_[in[last]];
+}
+
+// UTF-8 of ASCII and two-byte characters: each byte by itself and its
+// neighbour (see byNeighbour_).
+void CaseTable::upperUtf8TwoByte(const unsigned char* in, unsigned char* to,
+                                 std::size_t size) const {
+  const unsigned char* table = byNeighbour_.data();
+  if (size == 1) {
+    to[0] = table[std::size_t{in[0]} << 8];
+    return;
+  }
+  to[0] = table[std::size_t{in[0]} << 8 | (IsContinuation(in[0]) ? 0u : in[1])];
+  for (std::size_t i = 1; i + 1 < size; ++i) {
+    const unsigned b = in[i];
+    // The neighbour's place by arithmetic: a condition here would become a
+    // branch that Cyrillic text, lead and continuation byte in turn, defeats.
+    const std::size_t back = 2 * static_cast<std::size_t>((b ^ 0x80u) < 0x40u);
+    to[i] = table[b << 8 | in[i + 1 - back]];
+  }
+  const unsigned b = in[size - 1];
+  to[size - 1] = table[b << 8 | (IsContinuation(b) ? in[size - 2] : 0u)];
+}
+
+// UTF-8 character by character, with the marks.
+void CaseTable::upperUtf8(std::string_view text, char* out, std::uint8_t* notStart,
+                          std::uint8_t flag) const {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  auto* to = reinterpret_cast<unsigned char*>(out);
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char b = in[i];
+    if (b < 0x80) {
+      to[i++] = single_[b];
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < size && IsContinuation(in[i + 1])) {
+      const std::uint16_t pair =
+          twoByte_[static_cast<std::size_t>(b - 0xC2) * 64 + (in[i + 1] - 0x80)];
+      to[i] = static_cast<unsigned char>(pair >> 8);
+      to[i + 1] = static_cast<unsigned char>(pair & 0xFF);
+      if (notStart != nullptr) notStart[i + 1] |= flag;
+      i += 2;
+      continue;
+    }
+    std::size_t length = 1;
+    DecodeUtf8(text, i, length);
+    if (length == 3) {
+      const std::uint32_t triple =
+          threeByte_[static_cast<std::size_t>(b - 0xE0) * 4096 +
+                     static_cast<std::size_t>(in[i + 1] - 0x80) * 64 + (in[i + 2] - 0x80)];
+      to[i] = static_cast<unsigned char>(triple >> 16);
+      to[i + 1] = static_cast<unsigned char>((triple >> 8) & 0xFF);
+      to[i + 2] = static_cast<unsigned char>(triple & 0xFF);
+    } else {
+      std::memcpy(to + i, in + i, length);
+      if (length == 4) codePage_.upperInPlace(out + i, length);
+    }
+    if (notStart != nullptr) {
+      for (std::size_t k = 1; k < length; ++k) notStart[i + k] |= flag;
+    }
+    i += length;
   }
 }
 

@@ -9,6 +9,11 @@
 // The same pass tells which bytes do not begin a character (the second byte
 // of a pair, the continuation bytes of a UTF-8 sequence): an occurrence of a
 // key may not begin there.
+//
+// Where a character is at most two bytes (a double-byte page; UTF-8 text
+// without a byte from E0 up), each byte's upper-cased form follows from the
+// byte and one neighbour: the pass then looks up every byte in one table by
+// the two, without a branch on the length of each character.
 
 #include <array>
 #include <cstddef>
@@ -39,14 +44,25 @@ class CaseTable {
   bool selfContained(std::string_view text) const;
 
  private:
+  template <bool kMarks>
+  void upperDoubleByte(const unsigned char* in, unsigned char* to, std::size_t size,
+                       std::uint8_t* notStart, std::uint8_t flag) const;
+  void upperUtf8TwoByte(const unsigned char* in, unsigned char* to, std::size_t size) const;
+  void upperUtf8(std::string_view text, char* out, std::uint8_t* notStart, std::uint8_t flag) const;
+
   const CodePage& codePage_;
   CodePage::Kind kind_;
   std::array<unsigned char, 256> single_{};
   std::array<bool, 256> lead_{};
-  std::array<std::int16_t, 256> leadIndex_{};  // double-byte: row of pairs_, or -1
-  std::vector<std::uint16_t> pairs_;           // double-byte: lead row x 256 trails
-  std::vector<std::uint16_t> twoByte_;         // UTF-8: C2..DF x 80..BF
-  std::vector<std::uint32_t> threeByte_;       // UTF-8: E0..EF x 80..BF x 80..BF
+  // Double-byte: [byte << 8 | next byte], the pair's upper-cased form when
+  // the byte is a lead byte, else the byte's own upper-cased form << 8.
+  std::vector<std::uint16_t> pairs_;
+  std::vector<std::uint16_t> twoByte_;    // UTF-8: C2..DF x 80..BF
+  std::vector<std::uint32_t> threeByte_;  // UTF-8: E0..EF x 80..BF x 80..BF
+  // UTF-8 without bytes from E0 up: [byte << 8 | neighbour], the byte
+  // upper-cased, where the neighbour is the byte before a continuation byte
+  // and the byte after any other (0 at either end of the text).
+  std::vector<unsigned char> byNeighbour_;
 };
 
 }  // namespace qem

@@ -232,5 +232,29 @@ TEST(WholeLinesEnd, EndsOnlyWhereTheBreakIsSettled) {
   }
 }
 
+// In a double-byte page the cut is found from the end, by the lead bytes
+// before each CR and LF: against a walk from the start over random texts.
+TEST(WholeLinesEnd, DoubleByteAsAWalkFromTheStart) {
+  const auto dbcs = MakeCodePage("932");
+  const std::string alphabet("\r\n\x82\x81\x60\x9F a", 8);
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const int size = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 200 : 12)(random);
+    for (int i = 0; i < size; ++i) {
+      bytes += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    }
+    std::size_t settled = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      const std::size_t length = dbcs->charLength(bytes, pos);
+      if (length == 1 && bytes[pos] == '\n') settled = pos + 1;
+      if (length == 1 && bytes[pos] == '\r' && pos + 1 < bytes.size()) settled = pos + 1;
+      pos += length;
+    }
+    ASSERT_EQ(WholeLinesEnd(bytes, *dbcs, false), settled) << testing::PrintToString(bytes);
+    ASSERT_EQ(WholeLinesEnd(bytes, *dbcs, true), bytes.size());
+  }
+}
+
 }  // namespace
 }  // namespace qem::cli

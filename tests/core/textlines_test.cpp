@@ -1,5 +1,7 @@
 #include "core/textlines.h"
 
+#include <random>
+
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "test_support.h"
@@ -129,6 +131,36 @@ TEST(PaneText, ByteAfterLeadByteIsNeverABreak) {
   EXPECT_EQ(NormalisePaneText("\x82\x82\n", dbcs), "\x82\x82\r\n");
   // A lone lead byte at the end stays as it is.
   EXPECT_EQ(NormalisePaneText("a\n\x82", dbcs), "a\r\n\x82");
+}
+
+// Breaks are found with a byte search and decided by the lead bytes just
+// before them: against a walk character by character over random texts
+// dense in CR, LF, lead bytes and bytes that are lead and trail at once.
+TEST(PaneText, DoubleByteBreaksAsACharacterWalkFindsThem) {
+  const auto sjis = MakeCodePage("932");
+  const std::string alphabet = std::string("\r\n\x82\x81\x60\x9F\xE0\x40 a", 10) + '\0';
+  std::mt19937 random(12);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const int size = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 300 : 14)(random);
+    for (int i = 0; i < size; ++i) {
+      bytes +=
+          alphabet[std::uniform_int_distribution<std::size_t>(0, round % 3 == 0 ? 9 : 10)(random)];
+    }
+    std::string expected;
+    const std::string text = bytes.substr(0, bytes.find('\0'));  // the text ends at a NUL
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t length = sjis->charLength(text, pos);
+      if (length == 2 || (text[pos] != '\r' && text[pos] != '\n')) {
+        expected.append(text, pos, length);
+        pos += length;
+        continue;
+      }
+      expected += "\r\n";
+      pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    ASSERT_EQ(NormalisePaneText(bytes, *sjis), expected) << testing::PrintToString(bytes);
+  }
 }
 
 TEST(PaneText, ExceedingTheCapacityFails) {

@@ -12,46 +12,64 @@ namespace qem {
 namespace {
 
 // Random bytes, and runs of what each page's characters look like, upper-cased
-// by the tables and by the code page itself.
+// by the tables and by the code page itself, with and without the marks of
+// bytes that begin no character. Texts of ASCII and two-byte characters only
+// take the look-up by neighbour in UTF-8; long ASCII runs end mid-character;
+// the Turkic rules leave i alone (its capital is two bytes in UTF-8).
 TEST(CaseTable, UpperCasesAsTheCodePageDoes) {
-  for (const char* name : {"1252", "1251", "932", "936", "949", "950", "utf-8"}) {
-    const auto codePage = MakeCodePage(name);
+  struct Page {
+    const char* name;
+    const char* language;
+  };
+  for (const Page page :
+       {Page{"1252", ""}, Page{"1251", ""}, Page{"932", ""}, Page{"936", ""}, Page{"949", ""},
+        Page{"950", ""}, Page{"utf-8", ""}, Page{"utf-8", "tr"}, Page{"1254", "tr"}}) {
+    const auto codePage = MakeCodePage(page.name, page.language);
     const CaseTable table(*codePage);
     std::mt19937 random(7);
     const std::vector<std::string> pieces = {"a",
                                              "Z",
+                                             "i",
+                                             "abcdefghijklmnopq",
                                              "\xD0\xB6",
+                                             "\xD1\x8F",
                                              "\xC3\xA9",
-                                             "\xE2\x82\xAC",
-                                             "\xE1\xBA\xA1",
-                                             "\xF0\x90\x90\xA8",
-                                             "\x82\x81",
-                                             "\x83\xBF",
-                                             "\xA3\xE1",
+                                             "\xC4\xB1",
                                              "\x81",
                                              "\xC3",
                                              "\xA9",
                                              "\r\n",
-                                             "\xFF"};
-    for (int round = 0; round < 3000; ++round) {
+                                             "\x82\x81",
+                                             "\x83\xBF",
+                                             "\xA3\xE1",
+                                             "\xFF",
+                                             "\xE2\x82\xAC",
+                                             "\xE1\xBA\xA1",
+                                             "\xF0\x90\x90\xA8"};
+    for (int round = 0; round < 4500; ++round) {
       std::string text;
       const int count = std::uniform_int_distribution<int>(0, 20)(random);
+      // Every third round without the pieces of three and four bytes.
+      const std::size_t last = round % 3 == 2 ? pieces.size() - 4 : pieces.size() - 1;
       for (int i = 0; i < count; ++i) {
-        if (round % 2 == 0) {
+        if (round % 3 == 0) {
           text += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
         } else {
-          text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+          text += pieces[std::uniform_int_distribution<std::size_t>(0, last)(random)];
         }
       }
       std::string expected = text;
       codePage->upperInPlace(expected.data(), expected.size());
       std::string actual(text.size(), '\0');
+      table.upper(text, actual.data());
+      ASSERT_EQ(actual, expected) << page.name << " " << testing::PrintToString(text);
       std::vector<std::uint8_t> notStart(text.size(), 0);
+      actual.assign(text.size(), '\0');
       table.upper(text, actual.data(), notStart.data(), 2);
-      ASSERT_EQ(actual, expected) << name << " " << testing::PrintToString(text);
+      ASSERT_EQ(actual, expected) << page.name << " " << testing::PrintToString(text);
       for (std::size_t i = 0; i < text.size(); ++i) {
         ASSERT_EQ(notStart[i] == 2, codePage->isTrailByteAt(text, i))
-            << name << " " << testing::PrintToString(text) << " at " << i;
+            << page.name << " " << testing::PrintToString(text) << " at " << i;
       }
     }
   }
