@@ -81,6 +81,7 @@ bool BlockConverter::Suits(const FastDictionary& dictionary) {
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
     : dictionary_(dictionary),
+      tail_(dictionary.entries().size()),
       multiByte_(dictionary.upperTable() == nullptr),
       startMarks_(NeedsStartMarks(dictionary)),
       counts_(dictionary.entries().size(), 0),
@@ -98,6 +99,14 @@ BlockConverter::BlockConverter(const FastDictionary& dictionary)
     at += entry.replacement.size() + kSlack;
   }
   prepareTail();
+  if (multiByte_) {
+    std::vector<std::string_view> keys;
+    for (std::size_t e = 0; e < dictionary.entries().size(); ++e) {
+      keys.push_back(e < tail_ ? std::string_view(dictionary.entries()[e].upperKey)
+                               : std::string_view());
+    }
+    characterScan_ = CharacterScan::Make(keys, dictionary.codePage(), dictionary.caseTable());
+  }
 }
 
 // The dictionary's last entries, when their keys are single bytes that
@@ -147,7 +156,11 @@ void BlockConverter::prepareTail() {
   }
   blockAutomaton_ = std::make_unique<KeyAutomaton>(keys);
   if (const auto* upper = dictionary_.upperTable()) blockAutomaton_->setByteFold(*upper);
-  if (!blockAutomaton_->canPack()) blockAutomaton_.reset();
+  if (!blockAutomaton_->canPack()) {
+    blockAutomaton_.reset();
+    return;
+  }
+  tail_ = tail;
 }
 
 double BlockConverter::convert(std::span<const std::string_view> lines,
@@ -232,8 +245,10 @@ bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
                                         std::string_view text) {
   const KeyAutomaton& automaton = blockAutomaton_ ? *blockAutomaton_ : dictionary_.automaton();
   marks_.assign(text.size() + sizeof(std::uint64_t), 0);
+  // By characters, the scan starts occurrences on characters only: no marks.
+  const bool byCharacter = characterScan_ && characterScan_->suits(text);
   std::string_view scanned = text;
-  if (multiByte_) {
+  if (multiByte_ && !byCharacter) {
     // Upper-cased line by line, as the line converter does: a lead byte at
     // the end of a line stands alone.
     upperText_.resize(text.size());
@@ -261,9 +276,13 @@ bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
     const std::size_t lineFeed = text.find('\n', near);
     previous = starts[p] = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
   }
-  const std::size_t found = automaton.expandPacked(
-      automaton.listEnds(scanned, starts, /*foldedClasses=*/!multiByte_, scanScratch_),
-      packed_.data(), most);
+  const std::size_t found =
+      byCharacter
+          ? characterScan_->automaton().expandPacked(
+                characterScan_->listEnds(text, starts, scanScratch_), packed_.data(), most)
+          : automaton.expandPacked(
+                automaton.listEnds(scanned, starts, /*foldedClasses=*/!multiByte_, scanScratch_),
+                packed_.data(), most);
   if (found == std::string_view::npos) return false;
   // Counted in a loop of its own: it runs faster than inside the scan's. The
   // two halves of the list go into counts of their own, side by side: the

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/character_scan.h"
 #include "core/engine/fast_converter.h"
 
 namespace qem {
@@ -80,6 +81,9 @@ class BlockConverter {
 
   const FastDictionary& dictionary_;
   std::unique_ptr<KeyAutomaton> blockAutomaton_;  // without the tail's keys, when there is a tail
+  std::size_t tail_;                              // the first entry of the tail
+  // Multi-byte: the scan by characters, when the keys suit it.
+  std::unique_ptr<CharacterScan> characterScan_;
   std::array<TailByte, 256> tailBytes_{};
   bool tailGrows_ = false;
   bool multiByte_;         // upper-casing is not byte by byte

@@ -337,6 +337,16 @@ void KeyAutomaton::packOutputs() {
   packedOutputs_.resize(packedOutputs_.size() + kPackedSlack, 0);
 }
 
+void KeyAutomaton::setSpans(const std::vector<std::uint32_t>& spans) {
+  patternLength_ = spans;
+  longestPattern_ = 0;
+  for (const std::uint32_t span : spans)
+    longestPattern_ = std::max<std::size_t>(longestPattern_, span);
+  packedStart_.clear();
+  packedOutputs_.clear();
+  packOutputs();
+}
+
 // A literal search when there are very few keys (each needs at least one
 // byte to look for); the keys are kept for choosing again under a fold.
 void KeyAutomaton::chooseLiteralSearch(const std::vector<std::string_view>& patterns) {

@@ -177,6 +177,76 @@ class KeyAutomaton {
     return listed;
   }
 
+  // listEnds for a text read by characters of one or two bytes, one step per
+  // character: steps[b << 8 | next] is the class of the character that
+  // begins with byte b followed by byte `next`, times two, plus one when the
+  // character takes both. The last byte of each part is read as a character
+  // by itself, of class alone[b]. Ends are byte offsets.
+  ListedEnds listCharacterEnds(std::string_view text,
+                               const std::array<std::size_t, kScanParts - 1>& starts,
+                               const std::uint16_t* steps, const ByteClass* alone,
+                               std::vector<std::uint32_t>& scratch) const {
+    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    struct Part {
+      std::size_t at;
+      std::size_t end;
+      std::uint32_t* out;
+      std::size_t ends;
+      std::uint32_t state;
+    };
+    std::array<Part, kScanParts> parts{};
+    for (std::size_t p = 0; p < kScanParts; ++p) {
+      const std::size_t begin = p == 0 ? 0 : starts[p - 1];
+      const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
+      parts[p] = {begin, end, scratch.data() + 2 * begin, 0, kStart};
+    }
+    withStep([&](auto next) {
+      auto record = [&](Part& part) {
+        part.out[2 * part.ends] = static_cast<std::uint32_t>(part.at);
+        part.out[2 * part.ends + 1] = part.state;
+        part.ends += (part.state >> kLiveShift) & 1;
+      };
+      // While the part has a byte after this one to read.
+      auto step = [&](Part& part) {
+        const unsigned stepped = steps[bytes[part.at] << 8 | bytes[part.at + 1]];
+        part.at += 1 + (stepped & 1);
+        part.state = next(part.state, static_cast<ByteClass>(stepped >> 1));
+        record(part);
+      };
+      static_assert(kScanParts == 4, "the loop below steps every part");
+      while (parts[0].at + 1 < parts[0].end && parts[1].at + 1 < parts[1].end &&
+             parts[2].at + 1 < parts[2].end && parts[3].at + 1 < parts[3].end) {
+        step(parts[0]);
+        step(parts[1]);
+        step(parts[2]);
+        step(parts[3]);
+      }
+      for (Part& part : parts) {
+        while (part.at + 1 < part.end) step(part);
+        if (part.at + 1 == part.end) {
+          part.state = next(part.state, alone[bytes[part.at]]);
+          ++part.at;
+          record(part);
+        }
+      }
+    });
+    ListedEnds listed{};
+    for (std::size_t p = 0; p < kScanParts; ++p) {
+      listed.pairs[p] = parts[p].out;
+      listed.counts[p] = parts[p].ends;
+    }
+    return listed;
+  }
+
+  // For a scan by characters: the bytes each pattern's occurrences span in
+  // the text, in place of the pattern's own length, for the starts the
+  // scans give.
+  void setSpans(const std::vector<std::uint32_t>& spans);
+  // Whether scans look for rare bytes first (see literal_search.h), which a
+  // scan by characters does not do.
+  bool literalSearch() const { return plainNeedles_.count != 0; }
+
   // Whether expandPacked can be used: at most kPackedPatterns patterns,
   // output chains laid out flat.
   static constexpr std::size_t kPackedPatterns = 0x10000;
