@@ -135,29 +135,16 @@ class KeyAutomaton {
       listed.counts[0] = ends;
       return listed;
     }
-    struct Part {
-      std::uint32_t begin;
-      std::uint32_t length;
-      std::uint32_t* out;
-      std::size_t ends;
-      std::uint32_t state;
-    };
-    std::array<Part, kScanParts> parts{};
-    for (std::size_t p = 0; p < kScanParts; ++p) {
-      const std::size_t begin = p == 0 ? 0 : starts[p - 1];
-      const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
-      parts[p] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin),
-                  scratch.data() + 2 * begin, 0, kStart};
-    }
+    std::array<ScanPart, kScanParts> parts = partsOf(text, starts, scratch);
     withStep([&](auto next) {
-      auto step = [&](Part& part, std::uint32_t i) {
-        part.state = next(part.state, classes[bytes[part.begin + i]]);
-        part.out[2 * part.ends] = part.begin + i + 1;
+      auto step = [&](ScanPart& part, std::uint32_t i) {
+        part.state = next(part.state, classes[bytes[part.at + i]]);
+        part.out[2 * part.ends] = part.at + i + 1;
         part.out[2 * part.ends + 1] = part.state;
         part.ends += (part.state >> kLiveShift) & 1;
       };
-      std::uint32_t common = parts[0].length;
-      for (const Part& part : parts) common = std::min(common, part.length);
+      std::uint32_t common = parts[0].end - parts[0].at;
+      for (const ScanPart& part : parts) common = std::min(common, part.end - part.at);
       static_assert(kScanParts == 4, "the loop below steps every part");
       for (std::uint32_t i = 0; i < common; ++i) {
         step(parts[0], i);
@@ -165,16 +152,11 @@ class KeyAutomaton {
         step(parts[2], i);
         step(parts[3], i);
       }
-      for (Part& part : parts) {
-        for (std::uint32_t i = common; i < part.length; ++i) step(part, i);
+      for (ScanPart& part : parts) {
+        for (std::uint32_t i = common; i < part.end - part.at; ++i) step(part, i);
       }
     });
-    ListedEnds listed{};
-    for (std::size_t p = 0; p < kScanParts; ++p) {
-      listed.pairs[p] = parts[p].out;
-      listed.counts[p] = parts[p].ends;
-    }
-    return listed;
+    return listedOf(parts);
   }
 
   // listEnds for a text read by characters of one or two bytes, one step per
@@ -188,29 +170,17 @@ class KeyAutomaton {
                                std::vector<std::uint32_t>& scratch) const {
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    struct Part {
-      std::size_t at;
-      std::size_t end;
-      std::uint32_t* out;
-      std::size_t ends;
-      std::uint32_t state;
-    };
-    std::array<Part, kScanParts> parts{};
-    for (std::size_t p = 0; p < kScanParts; ++p) {
-      const std::size_t begin = p == 0 ? 0 : starts[p - 1];
-      const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
-      parts[p] = {begin, end, scratch.data() + 2 * begin, 0, kStart};
-    }
+    std::array<ScanPart, kScanParts> parts = partsOf(text, starts, scratch);
     withStep([&](auto next) {
-      auto record = [&](Part& part) {
-        part.out[2 * part.ends] = static_cast<std::uint32_t>(part.at);
+      auto record = [&](ScanPart& part) {
+        part.out[2 * part.ends] = part.at;
         part.out[2 * part.ends + 1] = part.state;
         part.ends += (part.state >> kLiveShift) & 1;
       };
       // While the part has a byte after this one to read.
-      auto step = [&](Part& part) {
+      auto step = [&](ScanPart& part) {
         const unsigned stepped = steps[bytes[part.at] << 8 | bytes[part.at + 1]];
-        part.at += 1 + (stepped & 1);
+        part.at += 1 + (stepped & 1u);
         part.state = next(part.state, static_cast<ByteClass>(stepped >> 1));
         record(part);
       };
@@ -222,7 +192,7 @@ class KeyAutomaton {
         step(parts[2]);
         step(parts[3]);
       }
-      for (Part& part : parts) {
+      for (ScanPart& part : parts) {
         while (part.at + 1 < part.end) step(part);
         if (part.at + 1 == part.end) {
           part.state = next(part.state, alone[bytes[part.at]]);
@@ -231,12 +201,7 @@ class KeyAutomaton {
         }
       }
     });
-    ListedEnds listed{};
-    for (std::size_t p = 0; p < kScanParts; ++p) {
-      listed.pairs[p] = parts[p].out;
-      listed.counts[p] = parts[p].ends;
-    }
-    return listed;
+    return listedOf(parts);
   }
 
   // For a scan by characters: the bytes each pattern's occurrences span in
@@ -246,6 +211,36 @@ class KeyAutomaton {
   // Whether scans look for rare bytes first (see literal_search.h), which a
   // scan by characters does not do.
   bool literalSearch() const { return plainNeedles_.count != 0; }
+
+  // One part of a scan in parts: where it is (the byte scan counts from its
+  // start instead), where it ends, and what it listed.
+  struct ScanPart {
+    std::uint32_t at;
+    std::uint32_t end;
+    std::uint32_t* out;
+    std::size_t ends;
+    std::uint32_t state;
+  };
+  static std::array<ScanPart, kScanParts> partsOf(
+      std::string_view text, const std::array<std::size_t, kScanParts - 1>& starts,
+      std::vector<std::uint32_t>& scratch) {
+    std::array<ScanPart, kScanParts> parts{};
+    for (std::size_t p = 0; p < kScanParts; ++p) {
+      const std::size_t begin = p == 0 ? 0 : starts[p - 1];
+      const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
+      parts[p] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
+                  scratch.data() + 2 * begin, 0, kStart};
+    }
+    return parts;
+  }
+  static ListedEnds listedOf(const std::array<ScanPart, kScanParts>& parts) {
+    ListedEnds listed{};
+    for (std::size_t p = 0; p < kScanParts; ++p) {
+      listed.pairs[p] = parts[p].out;
+      listed.counts[p] = parts[p].ends;
+    }
+    return listed;
+  }
 
   // Whether expandPacked can be used: at most kPackedPatterns patterns,
   // output chains laid out flat.
