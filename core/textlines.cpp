@@ -186,7 +186,12 @@ void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std
   // the byte after a lead byte); elsewhere every CR and LF is a break.
   const bool doubleByte = codePage.kind() == CodePage::Kind::DoubleByte;
   text.clear();
-  text.reserve(bytes.size());
+  // Room for the text once: each lone CR or LF becomes CR LF, one byte more,
+  // and growing the string past a smaller reserve would copy the whole text
+  // into a buffer of twice its size.
+  const auto breakBytes = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), kCR) +
+                                                   std::count(bytes.begin(), bytes.end(), kLF));
+  text.reserve(bytes.size() + breakBytes);
   BreakBytes breaks(bytes);
   std::size_t pos = 0;
   while (pos < bytes.size()) {

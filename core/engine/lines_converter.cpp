@@ -16,16 +16,20 @@ static_assert(kBlockBytes <= BlockConverter::kMaxBlockBytes);
 constexpr double kMostRedoneLines = 0.5;
 constexpr std::size_t kLineByLineBlocks = 16;
 
-// The end of the block starting at line `first`: as many lines as fit in
-// kBlockBytes, and at least one.
-std::size_t BlockEnd(const std::vector<std::string_view>& lines, std::size_t first) {
-  const char* begin = lines[first].data();
-  std::size_t end = first + 1;
-  while (end < lines.size() &&
-         static_cast<std::size_t>(lines[end].data() + lines[end].size() - begin) <= kBlockBytes) {
-    ++end;
+// Takes the lines of the next block from `text` at `pos` into `block`: as
+// many whole lines as fit in kBlockBytes, and at least one, split as
+// PaneLines splits them. Only a block's lines are held at a time: the views
+// of every line of a pane of megabytes would take about a quarter of its size.
+void TakeBlock(std::string_view text, std::size_t& pos, std::vector<std::string_view>& block) {
+  block.clear();
+  const std::size_t begin = pos;
+  while (pos < text.size()) {
+    const std::size_t brk = text.find(kLineBreak, pos);
+    const std::size_t end = brk == std::string_view::npos ? text.size() : brk;
+    if (!block.empty() && end - begin > kBlockBytes) break;
+    block.push_back(text.substr(pos, end - pos));
+    pos = brk == std::string_view::npos ? text.size() : brk + kLineBreak.size();
   }
-  return end;
 }
 
 std::size_t SourceBytes(std::span<const std::string_view> lines) {
@@ -50,12 +54,12 @@ void LinesConverter::convertLineByLine(std::span<const std::string_view> lines, 
 
 void LinesConverter::convert(std::string_view text, std::string& result, std::size_t capacity,
                              const std::function<void(std::size_t)>& onLines) {
-  const std::vector<std::string_view> lines = PaneLines(text);
   // Blocks write straight after what the result holds, which must end a line.
   const bool blocks = blocksSuit_ && (result.empty() || result.ends_with(kLineBreak));
-  for (std::size_t first = 0; first < lines.size();) {
-    const std::size_t end = BlockEnd(lines, first);
-    const std::span<const std::string_view> block(lines.data() + first, end - first);
+  std::vector<std::string_view> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    TakeBlock(text, pos, lines);
+    const std::span<const std::string_view> block(lines);
     if (!blocks || lineByLine_ > 0 || block.size() == 1) {
       if (lineByLine_ > 0) --lineByLine_;
       convertLineByLine(block, result, capacity);
@@ -64,7 +68,6 @@ void LinesConverter::convert(std::string_view text, std::string& result, std::si
       lineByLine_ = kLineByLineBlocks;
     }
     if (onLines) onLines(SourceBytes(block));
-    first = end;
   }
 }
 

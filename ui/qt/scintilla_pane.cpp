@@ -178,7 +178,7 @@ class ModificationEventsOff {
 
 }  // namespace
 
-PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent) {
+PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent), document_(*this) {
   setUtf8(true);
   const QFont font = AsScintillaBuildsIt(PaneFont(WindowFont(), logicalDpiY()));
   setFont(font);           // the styles

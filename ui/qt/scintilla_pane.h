@@ -11,12 +11,14 @@ class QMimeData;
 
 #include "platform/codepage.h"
 #include "ui/pane.h"
+#include "ui/qt/styleless_document.h"
 
 namespace qem::qt {
 
 // A plain multi-line text box: UTF-8 inside, CR LF line breaks (pasted ones
 // converted), no wrapping, both scroll bars, no margins, folding or styling,
-// and only the key bindings of a plain text box. Tab moves the focus.
+// and only the key bindings of a plain text box. Tab moves the focus. Its
+// document keeps no style bytes.
 class PaneEditor : public QsciScintilla {
  public:
   explicit PaneEditor(QWidget* parent = nullptr);
@@ -31,6 +33,8 @@ class PaneEditor : public QsciScintilla {
 
  private:
   void assignPlainTextBoxKeys();
+
+  StylelessDocument document_;  // first: the document's settings go on it
 };
 
 // The local file that `data` drags, or "" when it drags none.
