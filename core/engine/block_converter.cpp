@@ -246,7 +246,7 @@ bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
   const KeyAutomaton& automaton = blockAutomaton_ ? *blockAutomaton_ : dictionary_.automaton();
   marks_.assign(text.size() + sizeof(std::uint64_t), 0);
   // By characters, the scan starts occurrences on characters only: no marks.
-  const bool byCharacter = characterScan_ && characterScan_->suits(text);
+  const bool byCharacter = characterScan_ != nullptr;
   std::string_view scanned = text;
   if (multiByte_ && !byCharacter) {
     // Upper-cased line by line, as the line converter does: a lead byte at

@@ -1,6 +1,5 @@
 #include "core/engine/character_scan.h"
 
-#include <algorithm>
 #include <string>
 
 namespace qem {
@@ -77,7 +76,6 @@ std::unique_ptr<CharacterScan> CharacterScan::Make(const std::vector<std::string
   }
   auto scan = std::unique_ptr<CharacterScan>(new CharacterScan());
   const bool utf8 = codePage.kind() == CodePage::Kind::Utf8;
-  scan->utf8_ = utf8;
   std::vector<std::string_view> patterns(symbolKeys.begin(), symbolKeys.end());
   scan->automaton_ = std::make_unique<KeyAutomaton>(patterns);
   if (scan->automaton_->literalSearch() || !scan->automaton_->canPack()) return nullptr;
@@ -114,13 +112,6 @@ std::unique_ptr<CharacterScan> CharacterScan::Make(const std::vector<std::string
   }
   if (!lengthsKept) return nullptr;
   return scan;
-}
-
-bool CharacterScan::suits(std::string_view text) const {
-  if (!utf8_) return true;
-  unsigned char most = 0;
-  for (const char c : text) most = std::max(most, static_cast<unsigned char>(c));
-  return most < 0xE0;
 }
 
 }  // namespace qem

@@ -12,8 +12,10 @@
 // requires, so no byte needs a mark.
 //
 // It suits keys made of whole characters of one or two bytes (in UTF-8:
-// ASCII and well-formed two-byte sequences), and in UTF-8 a text without a
-// byte from E0 up, where every character is at most two bytes.
+// ASCII and well-formed two-byte sequences). Any text suits: in UTF-8 the
+// bytes from E0 up and continuation bytes other than a pair's second are in
+// no key, so a character of three or four bytes read byte by byte leads back
+// to the start at each of its bytes, as it would read whole.
 
 #include <array>
 #include <cstdint>
@@ -35,9 +37,6 @@ class CharacterScan {
   static std::unique_ptr<CharacterScan> Make(const std::vector<std::string_view>& upperKeys,
                                              const CodePage& codePage, const CaseTable& caseTable);
 
-  // Whether a block of text can be scanned by characters.
-  bool suits(std::string_view text) const;
-
   // KeyAutomaton::listEnds over the characters of `text`; the ends are for
   // automaton().expandPacked.
   KeyAutomaton::ListedEnds listEnds(
@@ -50,7 +49,6 @@ class CharacterScan {
  private:
   CharacterScan() = default;
 
-  bool utf8_ = false;
   std::unique_ptr<KeyAutomaton> automaton_;
   // [byte << 8 | next byte]: the class of the character there, times two,
   // plus one when it takes both bytes.

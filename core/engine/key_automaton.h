@@ -184,14 +184,17 @@ class KeyAutomaton {
         part.state = next(part.state, static_cast<ByteClass>(stepped >> 1));
         record(part);
       };
+      // The parts side by side as locals: in the array the compiler would
+      // load them again after every store of a listed end.
       static_assert(kScanParts == 4, "the loop below steps every part");
-      while (parts[0].at + 1 < parts[0].end && parts[1].at + 1 < parts[1].end &&
-             parts[2].at + 1 < parts[2].end && parts[3].at + 1 < parts[3].end) {
-        step(parts[0]);
-        step(parts[1]);
-        step(parts[2]);
-        step(parts[3]);
+      ScanPart a = parts[0], b = parts[1], c = parts[2], d = parts[3];
+      while (a.at + 1 < a.end && b.at + 1 < b.end && c.at + 1 < c.end && d.at + 1 < d.end) {
+        step(a);
+        step(b);
+        step(c);
+        step(d);
       }
+      parts = {a, b, c, d};
       for (ScanPart& part : parts) {
         while (part.at + 1 < part.end) step(part);
         if (part.at + 1 == part.end) {

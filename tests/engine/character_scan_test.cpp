@@ -26,20 +26,46 @@ struct Page {
 
 // Keys of whole characters; texts that also hold lone lead bytes, stray
 // continuation bytes, bytes that are lead and trail at once, lead bytes
-// right before a break, and in UTF-8 now and then a character of three
-// bytes (the block then goes the other way). The Turkic rules keep i and
-// ı apart from I.
+// right before a break, and in UTF-8 characters of three and four bytes,
+// cut short ones and surrogates. The Turkic rules keep i and ı apart from I.
 const std::vector<Page>& Pages() {
   static const std::vector<Page> pages = {
       {"utf-8",
        "",
        {"a", "B", "\xD0\xB6", "\xD0\x96", "\xD1\x8F", "\xC3\xA9", "\xC3\x89", " "},
-       {"a", "A", "b", "B", "\xD0\xB6", "\xD0\x96", "\xD1\x8F", "\xD0\xAF", "\xC3\xA9", "\xC3\x89",
-        "\xD0", "\xB6", "\xC3", "\xC0\x80", "\xDF\xC0", " ", "\r", "\n"}},
+       {"a",
+        "A",
+        "b",
+        "B",
+        "\xD0\xB6",
+        "\xD0\x96",
+        "\xD1\x8F",
+        "\xD0\xAF",
+        "\xC3\xA9",
+        "\xC3\x89",
+        "\xD0",
+        "\xB6",
+        "\xC3",
+        "\xC0\x80",
+        "\xDF\xC0",
+        "\xE2\x80\x94",
+        "\xE2\x82\xAC",
+        "\xE2\x82",
+        "\xED\xA0\x80",
+        "\xF0\x90\x90\xA8",
+        "\xFF",
+        " ",
+        "\r",
+        "\n"}},
       {"utf-8",
        "tr",
        {"i", "I", "\xC4\xB0", "\xC4\xB1", "a"},
        {"i", "I", "\xC4\xB0", "\xC4\xB1", "a", "A", "\xC4", "\xB1", " "}},
+      {"936",
+       "",
+       {"a", "A", "\xA3\xC1", "\xA3\xE1", "\xB0\xA1", "\x81\x40", " "},
+       {"a", "A", "\xA3\xC1", "\xA3\xE1", "\xB0\xA1", "\x81\x40", "\xA3", "\x81", "@", " ", "\r",
+        "\n"}},
       {"932",
        "",
        {"a", "A", "`", "\x82\x81", "\x82\x60", "\x82\x82", "\x83\xBF", "\x83\x9F", " "},
@@ -76,9 +102,6 @@ TEST(CharacterScan, FindsWhatTheByteScanFindsOnCharacters) {
       std::string text;
       for (int line = 0; line < 20; ++line) text += Word(random, page.textPieces, 12) + "\r\n";
       if (round % 2 == 0) text.resize(text.size() - 2);  // the last line without a break
-      if (round % 7 == 6) text += "\xE2\x82\xAC\xFF";
-      ASSERT_EQ(scan->suits(text), round % 7 != 6 || codePage->kind() != CodePage::Kind::Utf8);
-      if (!scan->suits(text)) continue;
       // Parts after line feeds, as the block converter cuts them.
       std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
       std::size_t previous = 0;
