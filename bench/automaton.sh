@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The key automaton's own shapes: a one-line input with 100,000 and 200,000
-# keys over a wide alphabet (time and peak memory, against the
-# straightforward reference), and tiny dictionaries on the 10 MB document of
-# bench/run.sh against perl and GNU sed (outputs compared byte for byte).
+# The key automaton's own shapes: a one-line and a 100-line input with
+# 100,000 and 200,000 keys over a wide alphabet (time and peak memory,
+# against the straightforward reference), and tiny dictionaries on the 10 MB
+# document of bench/run.sh against perl and GNU sed (every output compared
+# byte for byte).
 # Uses the release build of bench/run.sh (build-bench/), making it if needed.
 #
 #   bench/automaton.sh [RUNS]    RUNS per figure, the median shown (default 5)
@@ -30,21 +31,29 @@ median() {
   awk -v us="$qem_median_us" 'BEGIN {printf "%.3f", us / 1e6}'
 }
 
-echo "Large dictionaries, one line, 12-byte keys over 150 byte values"
+echo "Large dictionaries, 12-byte keys over 150 byte values: one line (the direct"
+echo "search, no automaton) and 100 lines of 80 bytes (the automaton compiled)"
 printf 'Keep this line as it is.\r\n' >"$work/line.txt"
-printf '%-9s %-10s %9s %9s\n' entries tool seconds "peak MB"
+perl -e 'srand(7); my @w = map { join "", map { chr(0x61 + int rand 26) } 1..(2 + int rand 7) } 1..500;
+  for (1..100) { my $l = ""; $l .= $w[int rand @w] . " " while length $l < 80; print substr($l, 0, 80), "\r\n" }' \
+  >"$work/lines.txt"
+printf '%-9s %-6s %-10s %9s %9s\n' entries text tool seconds "peak MB"
 for entries in 100000 200000; do
   perl -e 'srand(5); my @a = ((map { chr } 0x21..0x60, 0x7B..0x7E), map { chr } 0xA1..0xFF);
     for my $i (1..$ARGV[0]) { print join("", map { $a[int rand @a] } 1..12), " - $i\r\n" }' \
     "$entries" >"$work/large.dic"
-  for tool in qem2txt reference; do
-    if [ $tool = qem2txt ]; then
-      s=$(median "$runs" "$cli" -c 1252 -j 1 -d "$work/large.dic" "$work/line.txt")
-    else
-      s=$(median "$runs" "$reference" "$work/large.dic" "$work/line.txt")
-    fi
-    printf '%-9s %-10s %9s %9s\n' "$entries" $tool "$s" \
-      "$(awk '{printf "%.1f", $1 / 1024}' "$work/peak.txt")"
+  for text in line lines; do
+    for tool in qem2txt reference; do
+      if [ $tool = qem2txt ]; then
+        s=$(median "$runs" "$cli" -c 1252 -j 1 -d "$work/large.dic" "$work/$text.txt")
+        cp "$work/out" "$work/qem.out"
+      else
+        s=$(median "$runs" "$reference" "$work/large.dic" "$work/$text.txt")
+        cmp -s "$work/out" "$work/qem.out" || { echo "OUTPUT DIFFERS: $entries, $text" >&2; exit 1; }
+      fi
+      printf '%-9s %-6s %-10s %9s %9s\n' "$entries" $text $tool "$s" \
+        "$(awk '{printf "%.1f", $1 / 1024}' "$work/peak.txt")"
+    done
   done
 done
 

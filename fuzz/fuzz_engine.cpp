@@ -15,6 +15,7 @@
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/key_automaton.h"
+#include "core/engine/lines_converter.h"
 #include "core/engine/pane_conversion.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/errors.h"
@@ -103,14 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const CompiledDictionary compiled(dictionary, codePage);
   CheckCompactForm(compiled, pane);
-  const FastDictionary fast(dictionary, codePage);
+  const FastDictionary fast(dictionary, codePage, KeySearch::Automaton);
+  const FastDictionary direct(dictionary, codePage, KeySearch::Direct);
   FastLineConverter converter(fast);
+  FastLineConverter directConverter(direct);
   for (const std::string_view line : PaneLines(pane)) {
     const Outcome expected =
         Capture([&](std::string& out) { out = ConvertLine(line, compiled, capacity); });
     const Outcome actual =
         Capture([&](std::string& out) { out = std::string(converter.convert(line, capacity)); });
     fuzz::Check(actual == expected, "a line converts differently");
+    const Outcome searched = Capture(
+        [&](std::string& out) { out = std::string(directConverter.convert(line, capacity)); });
+    fuzz::Check(searched == expected, "a line converts differently by the direct search");
   }
 
   const Outcome expected = Capture([&](std::string& out) {
@@ -119,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome single = Capture(
       [&](std::string& out) { ConvertPaneTextFast(pane, dictionary, codePage, out, capacity); });
   fuzz::Check(single == expected, "the pane converts differently");
+  const Outcome searched =
+      Capture([&](std::string& out) { LinesConverter(direct).convert(pane, out, capacity); });
+  fuzz::Check(searched == expected, "the pane converts differently by the direct search");
   if (data[3] & 1) {
     ParallelConversionOptions options;
     options.threads = 2 + (data[3] >> 1) % 3;

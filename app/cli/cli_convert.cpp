@@ -8,12 +8,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/cli/cli_progress.h"
 #include "core/engine/fast_converter.h"
+#include "core/engine/key_search.h"
 #include "core/engine/lines_converter.h"
 #include "core/line_stream.h"
 #include "platform/errors.h"
@@ -79,22 +81,18 @@ struct Run {
 // longest line.
 class StreamPipeline {
  public:
-  StreamPipeline(ByteSource& input, ByteSink& output, const FastDictionary& dictionary,
-                 const ConversionSettings& settings)
+  StreamPipeline(ByteSource& input, ByteSink& output, const LineList& dictionary,
+                 const CodePage& codePage, const ConversionSettings& settings)
       : input_(input),
         output_(output),
-        dictionary_(dictionary),
-        codePage_(dictionary.codePage()),
+        dictionaryLines_(dictionary),
+        codePage_(codePage),
         lineBreak_(settings.lineBreak),
         jobs_(settings.jobs != 0 ? settings.jobs
                                  : std::max(1u, std::thread::hardware_concurrency())),
         runBytes_(settings.runBytes != 0 ? settings.runBytes : kDefaultRunBytes),
         runs_(std::size_t{jobs_} + jobs_ / 2 + 3),
-        progress_(ShowProgress(settings.progress), input.sizeHint()) {
-    const bool crlf = lineBreak_ == kLineBreak;
-    replaceBreaks_ = !crlf && lineBreak_.size() <= 2 && BreaksAreOnlyLineEnds(dictionary);
-    lineByLineBreaks_ = !crlf && !replaceBreaks_;
-  }
+        progress_(ShowProgress(settings.progress), input.sizeHint()) {}
 
   void run() {
     std::thread writer;
@@ -135,6 +133,17 @@ class StreamPipeline {
 
   Run& slot(std::size_t index) { return runs_[index % runs_.size()]; }
 
+  // Compiles the dictionary once the first run is read, before any thread
+  // converts: when that run is the whole input, for a text of its extent
+  // (a small text against a large dictionary is searched directly, with no
+  // automaton), else for a text of any size.
+  void compile(const std::optional<TextExtent>& text) {
+    dictionary_ = std::make_unique<const FastDictionary>(dictionaryLines_, codePage_, text);
+    const bool crlf = lineBreak_ == kLineBreak;
+    replaceBreaks_ = !crlf && lineBreak_.size() <= 2 && BreaksAreOnlyLineEnds(*dictionary_);
+    lineByLineBreaks_ = !crlf && !replaceBreaks_;
+  }
+
   void read() {
     std::string carry;  // the start of a line not yet whole
     for (bool ended = false; !ended;) {
@@ -151,6 +160,9 @@ class StreamPipeline {
       carry.assign(run->input, runEnd_, std::string::npos);
       run->input.resize(runEnd_);
       if (run->input.empty()) continue;
+      if (!dictionary_) {
+        compile(ended && filled_ == 0 ? std::optional(RawTextExtent(run->input)) : std::nullopt);
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         run->state = Run::kFilled;
@@ -208,7 +220,7 @@ class StreamPipeline {
   }
 
   void convert() {
-    LinesConverter converter(dictionary_);
+    LinesConverter converter(*dictionary_);
     std::unique_ptr<FastLineConverter> lines;  // for breaks written line by line
     for (;;) {
       Run* run = nullptr;
@@ -219,7 +231,7 @@ class StreamPipeline {
         run = &slot(taken_++);
         run->state = Run::kConverting;
       }
-      if (lineByLineBreaks_ && !lines) lines = std::make_unique<FastLineConverter>(dictionary_);
+      if (lineByLineBreaks_ && !lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
       convertRun(*run, converter, lines.get());
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -265,7 +277,7 @@ class StreamPipeline {
         run = &slot(next);
       }
       if (run->lineByLine) {
-        if (!lines) lines = std::make_unique<FastLineConverter>(dictionary_);
+        if (!lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
         writeLineByLine(run->paneText, *lines);
       } else {
         output_.write(run->output);
@@ -311,8 +323,9 @@ class StreamPipeline {
 
   ByteSource& input_;
   ByteSink& output_;
-  const FastDictionary& dictionary_;
+  const LineList& dictionaryLines_;
   const CodePage& codePage_;
+  std::unique_ptr<const FastDictionary> dictionary_;  // once the first run is read
   const std::string lineBreak_;
   bool replaceBreaks_ = false;     // converted runs get their CR LF replaced
   bool lineByLineBreaks_ = false;  // each line written with the break itself
@@ -342,8 +355,7 @@ std::size_t RunBytesForTests() {
 
 void ConvertStream(ByteSource& input, ByteSink& output, const LineList& dictionary,
                    const CodePage& codePage, const ConversionSettings& settings) {
-  const FastDictionary fast(dictionary, codePage);
-  StreamPipeline pipeline(input, output, fast, settings);
+  StreamPipeline pipeline(input, output, dictionary, codePage, settings);
   pipeline.run();
 }
 

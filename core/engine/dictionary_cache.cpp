@@ -43,18 +43,25 @@ bool SameDictionary(const FastDictionary& fast, const LineList& dictionary,
 }  // namespace
 
 std::shared_ptr<const FastDictionary> SharedFastDictionary(const LineList& dictionary,
-                                                           const CodePage& codePage) {
+                                                           const CodePage& codePage,
+                                                           const std::optional<TextExtent>& text) {
   static std::mutex mutex;
   static std::shared_ptr<const FastDictionary> kept;
   const std::lock_guard<std::mutex> lock(mutex);
-  if (kept && SameDictionary(*kept, dictionary, codePage)) return kept;
+  if (kept && SameDictionary(*kept, dictionary, codePage)) {
+    // A compiled automaton serves any text; one without serves those it was chosen for.
+    if (kept->keySearch() == KeySearch::Automaton ||
+        ChooseKeySearch(kept->entries(), text) == KeySearch::Direct) {
+      return kept;
+    }
+  }
   kept.reset();  // before compiling the new one: only one in memory at a time
   const CodePage* own = OwnCodePage(codePage);
   if (own == nullptr || own->kind() != codePage.kind()) {
     // A code page the factory does not know: compiled for this call only.
-    return std::make_shared<const FastDictionary>(dictionary, codePage);
+    return std::make_shared<const FastDictionary>(dictionary, codePage, text);
   }
-  kept = std::make_shared<const FastDictionary>(dictionary, *own);
+  kept = std::make_shared<const FastDictionary>(dictionary, *own, text);
   return kept;
 }
 

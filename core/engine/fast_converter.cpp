@@ -23,7 +23,8 @@ const std::array<unsigned char, 256>* BytewiseUpperTable(const CodePage& codePag
 }
 
 KeyAutomaton BuildAutomaton(const std::vector<CompiledEntry>& entries,
-                            const std::array<unsigned char, 256>* upperTable) {
+                            const std::array<unsigned char, 256>* upperTable, KeySearch search) {
+  if (search == KeySearch::Direct) return KeyAutomaton({});
   KeyAutomaton automaton(UpperKeys(entries));
   if (upperTable != nullptr) automaton.setByteFold(*upperTable);
   return automaton;
@@ -41,24 +42,39 @@ constexpr std::size_t kListedReplacements = 4096;
 
 }  // namespace
 
-FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage)
-    : compiled_(dictionary, codePage),
-      upperTable_(BytewiseUpperTable(codePage)),
-      caseTable_(codePage),
-      automaton_(BuildAutomaton(compiled_.entries(), upperTable_)) {
+FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage,
+                               const std::optional<TextExtent>& text)
+    : FastDictionary(CompiledDictionary(dictionary, codePage), std::nullopt, text) {}
+
+FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage,
+                               KeySearch search)
+    : FastDictionary(CompiledDictionary(dictionary, codePage), search, std::nullopt) {}
+
+FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySearch> search,
+                               const std::optional<TextExtent>& text)
+    : compiled_(std::move(compiled)),
+      search_(search ? *search : ChooseKeySearch(compiled_.entries(), text)),
+      upperTable_(BytewiseUpperTable(compiled_.codePage())),
+      caseTable_(compiled_.codePage()),
+      automaton_(BuildAutomaton(compiled_.entries(), upperTable_, search_)) {
   shapes_.reserve(entries().size());
+  const CodePage& codePage = this->codePage();
   for (const auto& entry : entries()) {
-    const std::string upper = codePage.upper(entry.replacement);
-    const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
-      return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
-    });
-    const bool selfContained =
-        caseTable_.selfContained(entry.upperKey) && caseTable_.selfContained(entry.replacement);
+    // The direct search applies every entry alike and needs no inert ones.
+    const bool inert = search_ == KeySearch::Automaton && [&] {
+      const std::string upper = codePage.upper(entry.replacement);
+      const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
+        return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
+      });
+      return !upper.empty() && !inKey && caseTable_.selfContained(entry.upperKey) &&
+             caseTable_.selfContained(entry.replacement);
+    }();
     shapes_.push_back({static_cast<std::uint32_t>(entry.upperKey.size()),
-                       static_cast<std::uint32_t>(entry.replacement.size()),
-                       !upper.empty() && !inKey && selfContained});
+                       static_cast<std::uint32_t>(entry.replacement.size()), inert});
   }
-  if (upperTable_ == nullptr) shadowsHold_ = ShadowsHoldAtCharacterStarts();
+  if (upperTable_ == nullptr && search_ == KeySearch::Automaton) {
+    shadowsHold_ = ShadowsHoldAtCharacterStarts();
+  }
 }
 
 bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
@@ -111,7 +127,9 @@ FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
       pending_(dictionary.entries().size() / 64 + 1, 0),
       pendingWords_(pending_.size() / 64 + 1, 0) {
   marks_.prepare(dictionary.automaton().markCount());
-  if (dictionary.upperTable() != nullptr) chains_.assign(dictionary.entries().size(), Chain{});
+  if (dictionary.upperTable() != nullptr && dictionary.keySearch() == KeySearch::Automaton) {
+    chains_.assign(dictionary.entries().size(), Chain{});
+  }
 }
 
 std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
@@ -152,6 +170,12 @@ void FastLineConverter::forgetOccurrences() {
 }
 
 std::string_view FastLineConverter::convert(std::string_view line, std::size_t limit) {
+  if (dictionary_.keySearch() == KeySearch::Direct) {
+    upperInto(line, upper_);
+    current_ = line;
+    convertDirect(limit);
+    return current_.data() != line.data() ? std::string_view(work_) : line;
+  }
   if (dictionary_.automaton().empty()) return line;  // no entry can change anything
   if (dirty_) resetLine();                           // the previous line failed half-way
   dirty_ = true;
@@ -361,12 +385,22 @@ void FastLineConverter::convertGeneral(std::uint32_t after, std::size_t limit) {
   }
 }
 
+void FastLineConverter::convertDirect(std::size_t limit) {
+  const FastDictionary::Shape* shapes = dictionary_.shapes();
+  const auto count = static_cast<std::uint32_t>(dictionary_.entries().size());
+  for (std::uint32_t entry = 0; entry < count; ++entry) {
+    const std::size_t keyLength = shapes[entry].keyLength;
+    if (keyLength == 0 || keyLength > upper_.size()) continue;  // cannot occur
+    apply(entry, limit, /*findChanges=*/false);
+  }
+}
+
 void FastLineConverter::upperInto(std::string_view text, std::string& upper) const {
   upper.resize(text.size());
   dictionary_.caseTable().upper(text, upper.data());
 }
 
-bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
+bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit, bool findChanges) {
   const CompiledEntry& e = dictionary_.entries()[entry];
   const CodePage& codePage = dictionary_.codePage();
   const std::size_t keyLength = e.upperKey.size();
@@ -392,7 +426,9 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
   std::size_t kept = 0;  // start of the unchanged text before the next occurrence
   auto replaceAt = [&](std::size_t at) {
     next_.append(current_.substr(kept, at - kept));
-    if (listed) changed_.push_back({next_.size(), next_.size() + e.replacement.size()});
+    if (listed && findChanges) {
+      changed_.push_back({next_.size(), next_.size() + e.replacement.size()});
+    }
     next_.append(e.replacement);
     kept = at + keyLength;
   };
@@ -402,12 +438,12 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit) {
     for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + keyLength)) {
       replaceAt(at);
     }
-    changed_.push_back({0, newSize});
+    if (findChanges) changed_.push_back({0, newSize});
   }
   next_.append(current_.substr(kept));
   upperInto(next_, nextUpper_);
 
-  if (listed && dictionary_.upperTable() == nullptr && !dictionary_.inert(entry)) {
+  if (findChanges && listed && dictionary_.upperTable() == nullptr && !dictionary_.inert(entry)) {
     recased_.clear();
     std::size_t oldStart = 0, newStart = 0;
     auto compareKept = [&](std::size_t length) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/compiled_dictionary.h"
 #include "core/engine/case_table.h"
 #include "core/engine/key_automaton.h"
+#include "core/engine/key_search.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 
@@ -27,10 +29,18 @@ namespace qem {
 // thread that converts lines with it.
 class FastDictionary {
  public:
-  FastDictionary(const LineList& dictionary, const CodePage& codePage);
+  // For a text of `text`'s extent, with the key search ChooseKeySearch finds
+  // cheaper for it; for a text of unknown extent, with the automaton.
+  explicit FastDictionary(const LineList& dictionary, const CodePage& codePage,
+                          const std::optional<TextExtent>& text = std::nullopt);
+  // With the key search given (the tests take each).
+  FastDictionary(const LineList& dictionary, const CodePage& codePage, KeySearch search);
+
+  KeySearch keySearch() const { return search_; }
 
   const CodePage& codePage() const { return compiled_.codePage(); }
   const std::vector<CompiledEntry>& entries() const { return compiled_.entries(); }
+  // Empty (no pattern) with the direct search.
   const KeyAutomaton& automaton() const { return automaton_; }
   // The single-byte upper-casing table, or nullptr when upper-casing is not
   // byte by byte.
@@ -59,9 +69,12 @@ class FastDictionary {
   const Shape* shapes() const { return shapes_.data(); }
 
  private:
+  FastDictionary(CompiledDictionary compiled, std::optional<KeySearch> search,
+                 const std::optional<TextExtent>& text);
   bool ShadowsHoldAtCharacterStarts() const;
 
   CompiledDictionary compiled_;
+  KeySearch search_;
   const std::array<unsigned char, 256>* upperTable_;
   CaseTable caseTable_;
   KeyAutomaton automaton_;
@@ -123,8 +136,11 @@ class FastLineConverter {
 
   // Any code page: the working line is rebuilt after each entry that changes it.
   void convertGeneral(std::uint32_t after, std::size_t limit);
+  // The same for every entry in turn, without an automaton.
+  void convertDirect(std::size_t limit);
   void upperInto(std::string_view text, std::string& upper) const;
-  bool apply(std::uint32_t entry, std::size_t limit);
+  // `findChanges`: list in changed_ where the new line differs from the old.
+  bool apply(std::uint32_t entry, std::size_t limit, bool findChanges = true);
   void rescanAround(std::uint32_t entry);
 
   const FastDictionary& dictionary_;

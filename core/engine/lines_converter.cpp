@@ -41,9 +41,9 @@ std::size_t SourceBytes(std::span<const std::string_view> lines) {
 }  // namespace
 
 LinesConverter::LinesConverter(const FastDictionary& dictionary)
-    : lineConverter_(dictionary),
-      blocksSuit_(BlockConverter::Suits(dictionary)),
-      blocks_(dictionary) {}
+    : lineConverter_(dictionary), blocksSuit_(BlockConverter::Suits(dictionary)) {
+  if (blocksSuit_) blocks_.emplace(dictionary);  // its tables are per entry: only when used
+}
 
 void LinesConverter::convertLineByLine(std::span<const std::string_view> lines, std::string& result,
                                        std::size_t capacity) {
@@ -63,7 +63,7 @@ void LinesConverter::convert(std::string_view text, std::string& result, std::si
     if (!blocks || lineByLine_ > 0 || block.size() == 1) {
       if (lineByLine_ > 0) --lineByLine_;
       convertLineByLine(block, result, capacity);
-    } else if (blocks_.convert(block, lineConverter_, result, capacity) > kMostRedoneLines) {
+    } else if (blocks_->convert(block, lineConverter_, result, capacity) > kMostRedoneLines) {
       // Most lines cascade: the block bookkeeping only adds to their cost.
       lineByLine_ = kLineByLineBlocks;
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ class LinesConverter {
 
   FastLineConverter lineConverter_;
   bool blocksSuit_;
-  BlockConverter blocks_;
+  std::optional<BlockConverter> blocks_;
   std::size_t lineByLine_ = 0;  // blocks still to go line by line
 };
 

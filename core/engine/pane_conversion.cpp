@@ -242,7 +242,8 @@ std::size_t ChooseChunkBytes(std::size_t sourceSize, unsigned threads) {
 void ConvertPaneTextFast(std::string_view sourcePaneText, const LineList& dictionary,
                          const CodePage& codePage, std::string& result, std::size_t capacity,
                          const ConversionProgress& progress) {
-  const std::shared_ptr<const FastDictionary> compiled = SharedFastDictionary(dictionary, codePage);
+  const std::shared_ptr<const FastDictionary> compiled =
+      SharedFastDictionary(dictionary, codePage, PaneTextExtent(sourcePaneText));
   const FastDictionary& fast = *compiled;
   LinesConverter converter(fast);
   ProgressTicker ticker(progress, sourcePaneText.size());
@@ -261,7 +262,8 @@ void ConvertPaneTextParallel(std::string_view sourcePaneText, const LineList& di
     ConvertPaneTextFast(sourcePaneText, dictionary, codePage, result, capacity, options.progress);
     return;
   }
-  const std::shared_ptr<const FastDictionary> compiled = SharedFastDictionary(dictionary, codePage);
+  const std::shared_ptr<const FastDictionary> compiled =
+      SharedFastDictionary(dictionary, codePage, PaneTextExtent(sourcePaneText));
   const FastDictionary& fast = *compiled;
   const std::vector<std::string_view> lines = PaneLines(sourcePaneText);
   const std::size_t chunkBytes = options.chunkBytes != 0

@@ -13,6 +13,7 @@
 #include "app/cli/cli_convert.h"
 #include "core/conversion.h"
 #include "core/dictionary.h"
+#include "core/engine/key_search.h"
 #include "core/line_stream.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
@@ -129,6 +130,36 @@ TEST(ConvertStream, GivesTheWholeTextResultForEveryCut) {
         ASSERT_EQ(ConvertStreamed(input, alphabet.dictionary, *codePage, how, random), expected)
             << alphabet.codePage << " run " << how.runBytes << " read " << how.largestRead
             << " jobs " << how.jobs << " input " << ::testing::PrintToString(input);
+      }
+    }
+  }
+}
+
+// A dictionary large against a small input: the input read in one run is
+// converted by the direct search (no automaton compiled), one cut into runs
+// by the automaton; both give the whole-text result, with either break.
+TEST(ConvertStream, SmallInputsAgainstLargeDictionariesGiveTheWholeTextResult) {
+  std::mt19937 random(31);
+  for (const StreamAlphabet& alphabet : StreamAlphabets()) {
+    const auto codePage = MakeCodePage(alphabet.codePage);
+    LineList dictionary = alphabet.dictionary;
+    for (int i = 0; i < 4000; ++i)
+      dictionary.push_back("qz" + std::to_string(100000000 + i) + " - -");
+    dictionary.push_back(alphabet.dictionary.front());
+    const CompiledDictionary compiled(dictionary, *codePage);
+    for (int round = 0; round < 30; ++round) {
+      const std::string input = RandomText(alphabet, random, 1 + random() % 60, round % 10 == 9);
+      ASSERT_EQ(ChooseKeySearch(compiled.entries(), RawTextExtent(input)), KeySearch::Direct);
+      const std::string expected = WholeTextResult(input, dictionary, *codePage);
+      std::string expectedLf;
+      for (const std::string_view line : PaneLines(expected)) expectedLf.append(line).append("\n");
+      for (const Streamed& how : {Streamed{0, 4096, 1}, Streamed{0, 4096, 3}, Streamed{3, 5, 2}}) {
+        ASSERT_EQ(ConvertStreamed(input, dictionary, *codePage, how, random), expected)
+            << alphabet.codePage << " run " << how.runBytes << " input "
+            << ::testing::PrintToString(input);
+        ASSERT_EQ(ConvertStreamed(input, dictionary, *codePage, how, random, "\n"), expectedLf)
+            << alphabet.codePage << " run " << how.runBytes << " input "
+            << ::testing::PrintToString(input);
       }
     }
   }

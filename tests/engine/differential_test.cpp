@@ -8,7 +8,10 @@
 #include <random>
 
 #include "core/conversion.h"
+#include "core/engine/dictionary_cache.h"
 #include "core/engine/fast_converter.h"
+#include "core/engine/key_search.h"
+#include "core/engine/lines_converter.h"
 #include "core/engine/pane_conversion.h"
 #include "outcome.h"
 #include "platform/errors.h"
@@ -34,8 +37,10 @@ TEST_P(Differential, LinesMatchTheReference) {
     test::CaseMaker maker(GetParam(), seed);
     const LineList dictionary = maker.dictionary(maker.chance(5) ? 300 : 14);
     const CompiledDictionary compiled(dictionary, *codePage_);
-    const FastDictionary fast(dictionary, *codePage_);
+    const FastDictionary fast(dictionary, *codePage_, KeySearch::Automaton);
+    const FastDictionary direct(dictionary, *codePage_, KeySearch::Direct);
     FastLineConverter converter(fast);
+    FastLineConverter directConverter(direct);
     for (int i = 0; i < 4; ++i) {
       std::string line = maker.word(0, 16);
       if (maker.chance(10)) line += maker.chance(50) ? "\n" : "\r";
@@ -48,6 +53,10 @@ TEST_P(Differential, LinesMatchTheReference) {
           Capture([&](std::string& out) { out = std::string(converter.convert(line, limit)); });
       ASSERT_EQ(actual, expected) << "seed " << seed << " limit " << limit << "\n"
                                   << Describe(dictionary, line);
+      const Outcome searched = Capture(
+          [&](std::string& out) { out = std::string(directConverter.convert(line, limit)); });
+      ASSERT_EQ(searched, expected) << "direct search, seed " << seed << " limit " << limit << "\n"
+                                    << Describe(dictionary, line);
     }
   }
 }
@@ -67,6 +76,13 @@ TEST_P(Differential, PanesMatchTheReferenceForEveryThreadCount) {
     });
     ASSERT_EQ(single, expected) << "seed " << seed << " capacity " << capacity << "\n"
                                 << Describe(dictionary, text);
+    const Outcome searched = Capture([&](std::string& out) {
+      const FastDictionary direct(dictionary, *codePage_, KeySearch::Direct);
+      LinesConverter(direct).convert(text, out, capacity);
+    });
+    ASSERT_EQ(searched, expected) << "direct search, seed " << seed << " capacity " << capacity
+                                  << "\n"
+                                  << Describe(dictionary, text);
     for (const unsigned threads : {2u, 5u}) {
       ParallelConversionOptions options;
       options.threads = threads;
@@ -126,6 +142,17 @@ TEST(DifferentialLarge, CompactAutomatonMatchesTheReference) {
         << "line " << line;
     text += words + "\r\n";
   }
+  // A pane of one line is converted with the direct search against this
+  // dictionary (before the whole pane's conversion keeps a compiled one).
+  for (const std::string_view line : PaneLines(text)) {
+    const std::string pane = std::string(line) + "\r\n";
+    ASSERT_EQ(ChooseKeySearch(compiled.entries(), PaneTextExtent(pane)), KeySearch::Direct);
+    std::string direct;
+    ConvertPaneTextFast(pane, dictionary, *codePage, direct);
+    ASSERT_EQ(direct, ConvertLine(line, compiled) + "\r\n") << "line " << line;
+  }
+  ASSERT_EQ(SharedFastDictionary(dictionary, *codePage)->keySearch(), KeySearch::Automaton)
+      << "a text of any size";
   std::string expected, single, parallel;
   ConvertPaneTextReference(text, dictionary, *codePage, expected);
   ConvertPaneTextFast(text, dictionary, *codePage, single);

@@ -35,6 +35,9 @@ TEST_P(FastLine, GivesTheReferenceResult) {
   FastLineConverter converter(fast);
   EXPECT_EQ(ConvertLine(c.line, compiled), c.expected) << "reference";
   EXPECT_EQ(std::string(converter.convert(c.line, kMemoCapacity)), c.expected);
+  const FastDictionary direct(c.dictionary, *codePage, KeySearch::Direct);
+  FastLineConverter directConverter(direct);
+  EXPECT_EQ(std::string(directConverter.convert(c.line, kMemoCapacity)), c.expected) << "direct";
 }
 
 const LineCase kLineCases[] = {
