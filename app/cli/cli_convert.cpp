@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/cli/cli_progress.h"
+#include "core/engine/dictionary_cache.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/key_search.h"
 #include "core/engine/lines_converter.h"
@@ -136,9 +137,10 @@ class StreamPipeline {
   // Compiles the dictionary once the first run is read, before any thread
   // converts: when that run is the whole input, for a text of its extent
   // (a small text against a large dictionary is searched directly, with no
-  // automaton), else for a text of any size.
+  // automaton), else for a text of any size. The compiled one is kept for
+  // the next input with the same dictionary.
   void compile(const std::optional<TextExtent>& text) {
-    dictionary_ = std::make_unique<const FastDictionary>(dictionaryLines_, codePage_, text);
+    dictionary_ = SharedFastDictionary(dictionaryLines_, codePage_, text);
     const bool crlf = lineBreak_ == kLineBreak;
     replaceBreaks_ = !crlf && lineBreak_.size() <= 2 && BreaksAreOnlyLineEnds(*dictionary_);
     lineByLineBreaks_ = !crlf && !replaceBreaks_;
@@ -325,7 +327,7 @@ class StreamPipeline {
   ByteSink& output_;
   const LineList& dictionaryLines_;
   const CodePage& codePage_;
-  std::unique_ptr<const FastDictionary> dictionary_;  // once the first run is read
+  std::shared_ptr<const FastDictionary> dictionary_;  // once the first run is read
   const std::string lineBreak_;
   bool replaceBreaks_ = false;     // converted runs get their CR LF replaced
   bool lineByLineBreaks_ = false;  // each line written with the break itself
