@@ -58,8 +58,7 @@ std::size_t WholeLinesEnd(std::string_view bytes, const CodePage& codePage, bool
 std::string_view PaneTextOfRun(std::string_view run, const CodePage& codePage,
                                std::string& scratch) {
   if (run.empty()) return run;
-  if (codePage.kind() != CodePage::Kind::DoubleByte && run.ends_with(kLineBreak) &&
-      BreaksAlreadyNormal(run)) {
+  if (run.ends_with(kLineBreak) && BreaksAlreadyNormal(run, codePage)) {
     return run;
   }
   NormalisePaneTextInto(run, codePage, std::string::npos, scratch);

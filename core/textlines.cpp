@@ -114,8 +114,16 @@ class BreakBytes {
 
 }  // namespace
 
-bool BreaksAlreadyNormal(std::string_view bytes) {
+bool BreaksAlreadyNormal(std::string_view bytes, const CodePage& codePage) {
   if (bytes.empty()) return true;
+  if (codePage.kind() == CodePage::Kind::DoubleByte) {
+    BreakBytes breaks(bytes);
+    std::size_t from = 0;  // where a character begins
+    for (std::size_t at = breaks.next(0); at < bytes.size(); at = breaks.next(at + 1)) {
+      if (TakenByLeadByte(bytes, from, at, codePage)) return false;
+      from = at + 1;  // after a CR or LF of its own
+    }
+  }
   if (bytes.front() == kLF || bytes.back() == kCR) return false;
   // Then a CR must stand exactly where an LF follows: one pass without
   // branches, which the compiler can do many bytes at a time.
@@ -228,8 +236,7 @@ std::string ReadPaneText(const std::string& fileName, const CodePage& codePage,
   // rather than copy them.
   const std::size_t nul = raw.find('\0');
   if (nul != std::string::npos) raw.resize(nul);
-  if (codePage.kind() != CodePage::Kind::DoubleByte && raw.size() <= capacity &&
-      BreaksAlreadyNormal(raw)) {
+  if (raw.size() <= capacity && BreaksAlreadyNormal(raw, codePage)) {
     return raw;
   }
   return NormalisePaneText(raw, codePage, capacity);

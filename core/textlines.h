@@ -49,10 +49,10 @@ void WriteLineList(const std::string& fileName, const LineList& lines);
 std::string NormalisePaneText(std::string_view bytes, const CodePage& codePage,
                               std::size_t capacity = kMemoCapacity);
 
-// True when every CR in `bytes` is followed by LF and every LF follows a CR:
-// then normalising changes nothing in a code page where every CR and LF is a
-// break (any but a double-byte one).
-bool BreaksAlreadyNormal(std::string_view bytes);
+// True when every CR in `bytes` is followed by LF and every LF follows a CR,
+// and in a double-byte code page no CR or LF is the second byte of a
+// character: then normalising changes nothing but a cut at a NUL.
+bool BreaksAlreadyNormal(std::string_view bytes, const CodePage& codePage);
 
 // In a double-byte code page, whether bytes[at] is the second byte of a
 // character, given that bytes[from] (from <= at) begins one. Only the run of

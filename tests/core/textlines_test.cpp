@@ -160,7 +160,16 @@ TEST(PaneText, DoubleByteBreaksAsACharacterWalkFindsThem) {
       pos += text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
     }
     ASSERT_EQ(NormalisePaneText(bytes, *sjis), expected) << testing::PrintToString(bytes);
+    // Where the breaks are already normal, reading keeps the bytes as they are.
+    if (BreaksAlreadyNormal(text, *sjis)) {
+      ASSERT_EQ(expected, text) << testing::PrintToString(text);
+    }
   }
+  EXPECT_TRUE(BreaksAlreadyNormal("\x82\x81\r\n\x82\x82\x82\x81\r\na\r\n", *sjis));
+  EXPECT_FALSE(BreaksAlreadyNormal("\x82\r\n", *sjis));        // the CR is a second byte
+  EXPECT_FALSE(BreaksAlreadyNormal("\x81\x82\n\r\n", *sjis));  // so is the first LF
+  EXPECT_TRUE(BreaksAlreadyNormal("\x81\x82\x82\x82\r\n", *sjis));
+  EXPECT_FALSE(BreaksAlreadyNormal("\x81\x82\x82\r\n", *sjis));
 }
 
 TEST(PaneText, ExceedingTheCapacityFails) {
@@ -211,6 +220,14 @@ TEST(PaneText, FileReadIsTheNormalisedFileText) {
   for (const std::string& bytes : samples) {
     WriteBytes(name, bytes);
     EXPECT_EQ(ReadPaneText(name, *ansi), NormalisePaneText(bytes, *ansi)) << bytes.size();
+  }
+  // In a double-byte page a CR or LF after a lead byte is no break.
+  const auto sjis = MakeCodePage("932");
+  for (const std::string bytes :
+       {"\x82\x81\r\na\r\n", "\x82\r\n", "a\x82\n\r\n", "\x82\x82\r\n", "\x82\x81\r\n\x82"}) {
+    WriteBytes(name, bytes);
+    EXPECT_EQ(ReadPaneText(name, *sjis), NormalisePaneText(bytes, *sjis))
+        << testing::PrintToString(bytes);
   }
   WriteBytes(name, "ab\r\n");
   EXPECT_EQ(ReadPaneText(name, *ansi, 4), "ab\r\n");
