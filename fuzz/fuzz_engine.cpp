@@ -4,6 +4,10 @@
 // A dictionary line 0x02 F R... stands for a key holding every byte value,
 // from F on, each after the lead byte 0x88 when F is odd, and the
 // replacement R: keys over the full byte range, 0x01 and CR LF included.
+// With the options' top bit the dictionary cascades: each replacement gets
+// the next entry's key appended, so that later keys match what earlier
+// entries wrote (lines are then converted segment by segment between the
+// bytes no key holds).
 
 #include <algorithm>
 #include <cstdint>
@@ -68,6 +72,16 @@ LineList DictionaryLines(std::string_view bytes) {
   return lines;
 }
 
+// Each replacement followed by the next entry's key.
+LineList Cascading(LineList lines) {
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::size_t next = lines[i + 1].find(" - ");
+    if (lines[i].find(" - ") == std::string::npos || next == std::string::npos) continue;
+    lines[i] += lines[i + 1].substr(0, next);
+  }
+  return lines;
+}
+
 // Every occurrence the automaton lists, as (end, id), sorted.
 std::vector<std::pair<std::size_t, std::uint32_t>> Matches(const KeyAutomaton& automaton,
                                                            std::string_view text) {
@@ -99,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t capacity = std::size_t{data[1]} * 64 + 1;
   const std::string_view rest = fuzz::AsText(data + 4, size - 4);
   const std::size_t split = rest.size() * data[2] / 256;
-  const LineList dictionary = DictionaryLines(rest.substr(0, split));
+  LineList dictionary = DictionaryLines(rest.substr(0, split));
+  if (data[3] & 0x80) dictionary = Cascading(std::move(dictionary));
   const std::string_view pane = rest.substr(split);
 
   const CompiledDictionary compiled(dictionary, codePage);

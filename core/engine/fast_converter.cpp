@@ -75,6 +75,33 @@ FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySea
   if (upperTable_ == nullptr && search_ == KeySearch::Automaton) {
     shadowsHold_ = ShadowsHoldAtCharacterStarts();
   }
+  ChooseBarriers();
+}
+
+void FastDictionary::ChooseBarriers() {
+  const CodePage& codePage = this->codePage();
+  // The direct search has no automaton to tell the keys' bytes, and texts
+  // small against the dictionary gain nothing from segments.
+  if (codePage.kind() == CodePage::Kind::DoubleByte || search_ == KeySearch::Direct) return;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (upperTable_ != nullptr) {
+      barriers_[byte] = automaton_.foldedClassOf(byte) == 0;
+    } else if (byte < 0x80) {  // UTF-8: ASCII is always a character of its own
+      const char c = static_cast<char>(byte);
+      const std::string upper = codePage.upper(std::string_view(&c, 1));
+      barriers_[byte] = automaton_.classOf(byte) == 0 &&
+                        automaton_.classOf(static_cast<unsigned char>(upper[0])) == 0;
+    }
+  }
+  const bool someBarrier = std::find(barriers_.begin(), barriers_.end(), true) != barriers_.end();
+  const bool mayCascade = std::any_of(shapes_.begin(), shapes_.end(), [](const Shape& shape) {
+    return shape.keyLength > 0 && !shape.inert;
+  });
+  segmentsPay_ = someBarrier && mayCascade;
+  if (segmentsPay_ && SegmentCascade::Suits(entries(), automaton_, upperTable_ != nullptr)) {
+    segmentCascade_ = std::make_unique<SegmentCascade>(entries(), automaton_);
+  }
 }
 
 bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
@@ -130,7 +157,10 @@ FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
   if (dictionary.upperTable() != nullptr && dictionary.keySearch() == KeySearch::Automaton) {
     chains_.assign(dictionary.entries().size(), Chain{});
   }
+  if (dictionary.segmentsPay()) segments_ = std::make_unique<SegmentConverter>(dictionary);
 }
+
+FastLineConverter::~FastLineConverter() = default;
 
 std::uint32_t FastLineConverter::nextPending(std::uint32_t from) {
   // Two levels, so that a large dictionary with few pending entries is not
@@ -170,6 +200,13 @@ void FastLineConverter::forgetOccurrences() {
 }
 
 std::string_view FastLineConverter::convert(std::string_view line, std::size_t limit) {
+  if (segments_ != nullptr) return segments_->convert(line, limit, *this);
+  return convertWhole(line, limit);
+}
+
+std::string_view FastLineConverter::convertWhole(std::string_view line, std::size_t limit) {
+  peak_ = line.size();
+  applied_ = 0;
   if (dictionary_.keySearch() == KeySearch::Direct) {
     upperInto(line, upper_);
     current_ = line;
@@ -244,6 +281,8 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
     const std::size_t newSize = size_ - count * keyLength + count * shape.replacementLength;
     if (newSize > limit) ThrowTextExceedsCapacity();
     size_ = newSize;
+    peak_ = std::max(peak_, newSize);
+    ++applied_;
 
     // Record the edits, keeping them in source order.
     mergedEdits_.clear();
@@ -416,6 +455,8 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit, bool findC
   const bool listed = count <= kListedReplacements;
   const std::size_t newSize = current_.size() - count * keyLength + count * e.replacement.size();
   if (newSize > limit) ThrowTextExceedsCapacity();
+  peak_ = std::max(peak_, newSize);
+  ++applied_;
 
   // The new line, and where it differs from the old one: the replacements,
   // plus (when upper-casing is not byte by byte) bytes of unchanged text

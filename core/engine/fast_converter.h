@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "core/engine/case_table.h"
 #include "core/engine/key_automaton.h"
 #include "core/engine/key_search.h"
+#include "core/engine/segment_cascade.h"
+#include "core/engine/segment_converter.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 
@@ -68,10 +71,24 @@ class FastDictionary {
   bool shadowsHold() const { return shadowsHold_; }
   const Shape* shapes() const { return shapes_.data(); }
 
+  // Whether no occurrence of a key can ever cover the byte, in a line or in
+  // what the entries make of it, and it is always a character of its own:
+  // its upper-cased form is in no key, and the code page is single-byte, or
+  // UTF-8 and the byte ASCII. (In a double-byte code page a lead byte takes
+  // any byte after it, so there are none.) A line converts as its stretches
+  // between barriers do one by one (SegmentConverter).
+  bool barrier(unsigned char byte) const { return barriers_[byte]; }
+  // Whether lines are worth converting by segments: some byte is a barrier
+  // and some entry is not inert, so that lines may cascade.
+  bool segmentsPay() const { return segmentsPay_; }
+  // The segments' converter for single-byte code pages, or nullptr.
+  const SegmentCascade* segmentCascade() const { return segmentCascade_.get(); }
+
  private:
   FastDictionary(CompiledDictionary compiled, std::optional<KeySearch> search,
                  const std::optional<TextExtent>& text);
   bool ShadowsHoldAtCharacterStarts() const;
+  void ChooseBarriers();
 
   CompiledDictionary compiled_;
   KeySearch search_;
@@ -80,6 +97,9 @@ class FastDictionary {
   KeyAutomaton automaton_;
   std::vector<Shape> shapes_;
   bool shadowsHold_ = true;
+  std::array<bool, 256> barriers_{};
+  bool segmentsPay_ = false;
+  std::unique_ptr<SegmentCascade> segmentCascade_;
 };
 
 // Finds where ReplaceAllIgnoreCase replaces `upperKey` in the upper-cased
@@ -103,6 +123,16 @@ class FastLineConverter {
   // the same limit. The view stays valid until the next call; it may point
   // into `line`.
   std::string_view convert(std::string_view line, std::size_t limit);
+  // The same without cutting the line at barrier bytes (SegmentConverter).
+  std::string_view convertWhole(std::string_view line, std::size_t limit);
+  // The longest the line was after any entry in the last convertWhole, and
+  // how many entries replaced something.
+  std::size_t lastPeak() const { return peak_; }
+  std::size_t lastApplied() const { return applied_; }
+
+  FastLineConverter(const FastLineConverter&) = delete;
+  FastLineConverter& operator=(const FastLineConverter&) = delete;
+  ~FastLineConverter();
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -149,6 +179,9 @@ class FastLineConverter {
   std::vector<std::uint64_t> pending_;
   std::vector<std::uint64_t> pendingWords_;  // which words of pending_ may be non-zero
   bool dirty_ = false;                       // a conversion failed before it cleaned up
+  std::size_t peak_ = 0;
+  std::size_t applied_ = 0;
+  std::unique_ptr<SegmentConverter> segments_;  // when segments pay
 
   // Byte-wise mode: each entry's occurrences in the source line, which source
   // bytes were replaced, and the replacements made, by position.

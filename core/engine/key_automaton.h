@@ -290,6 +290,54 @@ class KeyAutomaton {
     return found;
   }
 
+  // One byte at a time through the dense form (only when !compact()), for a
+  // converter that keeps the state after every byte of a short text and
+  // steps again only through what changed. Values are what the scan loops
+  // carry; kStartValue is the state before any byte.
+  class DenseStepper {
+   public:
+    static constexpr std::uint32_t kStartValue = 0;  // kStart
+    std::uint32_t step(std::uint32_t value, unsigned char byte) const {
+      return next_[(value & kOffsetMask) + classes_[byte]];
+    }
+    // Whether some pattern ends where the scan reached `value`.
+    static bool endsPattern(std::uint32_t value) { return (value & kOutputFlag) != 0; }
+    // The state's number (0 to stateCount() - 1).
+    std::uint32_t stateOf(std::uint32_t value) const { return (value & kOffsetMask) >> rowShift_; }
+
+   private:
+    friend class KeyAutomaton;
+    const std::uint32_t* next_ = nullptr;   // the rows, which stay where they are when moved
+    std::array<ByteClass, 256> classes_{};  // a copy: the automaton may move
+    unsigned rowShift_ = 0;
+  };
+  // `foldedClasses` as for scan. Valid as long as the automaton lives.
+  DenseStepper denseStepper(bool foldedClasses) const {
+    DenseStepper stepper;
+    stepper.next_ = next_.data();
+    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
+    std::copy(classes, classes + 256, stepper.classes_.begin());
+    stepper.rowShift_ = rowShift_;
+    return stepper;
+  }
+  // Calls onPattern(id) for each pattern that ends where a scan reaches
+  // state number `state` (its own and those of its suffixes), each once.
+  template <class OnPattern>
+  void forEachPatternEndingAt(std::uint32_t state, OnPattern&& onPattern) const {
+    if (!flatStart_.empty()) {
+      for (std::uint32_t p = flatStart_[state]; p < flatStart_[state + 1]; ++p)
+        onPattern(flatIds_[p]);
+      return;
+    }
+    for (std::uint32_t t = state; t != kNone; t = outputLink_[t]) {
+      for (std::uint32_t p = firstPattern_[t]; p < firstPattern_[t + 1]; ++p)
+        onPattern(patternIds_[p]);
+    }
+  }
+  // A byte's class when scanning with foldedClasses: 0 when its folded form
+  // occurs in no pattern.
+  ByteClass foldedClassOf(unsigned char byte) const { return foldedClass_[byte]; }
+
   bool empty() const { return endingStates_ == 0; }
   // The smallest id of the patterns occurring inside pattern `id`, itself
   // included; for an empty pattern, 0xFFFFFFFF.
@@ -316,6 +364,7 @@ class KeyAutomaton {
   static constexpr std::uint32_t kOffsetMask = 0x1FFFFFFFu;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   static constexpr std::uint32_t kStart = 0;  // the start state's value: row 0, no flags
+  static_assert(DenseStepper::kStartValue == kStart, "a stepper starts where a scan does");
   static_assert(kOutputFlag >> 31 == 1, "scanAll counts ends by the top bit");
   static_assert(kLiveFlag >> kLiveShift == 1, "listEnds counts ends by the live bit");
   static_assert((kOutputFlag | kLiveFlag | kSparseFlag) == ~kOffsetMask,

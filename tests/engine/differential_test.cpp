@@ -26,6 +26,18 @@ std::string Describe(const LineList& dictionary, const std::string& text) {
   return out + "\ntext: " + testing::PrintToString(text);
 }
 
+// The fast line converter against the reference on one line and limit.
+testing::AssertionResult SameLine(FastLineConverter& converter, const CompiledDictionary& compiled,
+                                  const std::string& line, std::size_t limit) {
+  const Outcome expected =
+      Capture([&](std::string& out) { out = ConvertLine(line, compiled, limit); });
+  const Outcome actual =
+      Capture([&](std::string& out) { out = std::string(converter.convert(line, limit)); });
+  if (actual == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "limit " << limit << ": " << actual << ", expected " << expected;
+}
+
 class Differential : public testing::TestWithParam<test::Alphabet> {
  protected:
   void SetUp() override { codePage_ = MakeCodePage(GetParam().codePage); }
@@ -47,16 +59,11 @@ TEST_P(Differential, LinesMatchTheReference) {
       // Small alphabets make texts explode; a modest limit keeps that cheap.
       const std::size_t limit =
           maker.chance(30) ? static_cast<std::size_t>(maker.number(0, 40)) : std::size_t{1} << 14;
-      const Outcome expected =
-          Capture([&](std::string& out) { out = ConvertLine(line, compiled, limit); });
-      const Outcome actual =
-          Capture([&](std::string& out) { out = std::string(converter.convert(line, limit)); });
-      ASSERT_EQ(actual, expected) << "seed " << seed << " limit " << limit << "\n"
-                                  << Describe(dictionary, line);
-      const Outcome searched = Capture(
-          [&](std::string& out) { out = std::string(directConverter.convert(line, limit)); });
-      ASSERT_EQ(searched, expected) << "direct search, seed " << seed << " limit " << limit << "\n"
-                                    << Describe(dictionary, line);
+      ASSERT_TRUE(SameLine(converter, compiled, line, limit)) << "seed " << seed << "\n"
+                                                              << Describe(dictionary, line);
+      ASSERT_TRUE(SameLine(directConverter, compiled, line, limit))
+          << "direct search, seed " << seed << "\n"
+          << Describe(dictionary, line);
     }
   }
 }
@@ -94,6 +101,49 @@ TEST_P(Differential, PanesMatchTheReferenceForEveryThreadCount) {
           << "seed " << seed << " threads " << threads << " capacity " << capacity << "\n"
           << Describe(dictionary, text);
     }
+  }
+}
+
+// Dictionaries whose replacements feed later keys, on lines of recurring
+// words between spaces, commas and stops: the lines are converted segment by
+// segment (with the memo of segments met before) wherever those bytes are in
+// no key, and as a whole where a key holds one.
+TEST_P(Differential, CascadesMatchTheReference) {
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
+    test::CaseMaker maker(GetParam(), seed * 104729u);
+    const LineList dictionary =
+        maker.cascadeDictionary(maker.number(1, maker.chance(10) ? 200 : 30));
+    const CompiledDictionary compiled(dictionary, *codePage_);
+    const FastDictionary fast(dictionary, *codePage_);
+    FastLineConverter converter(fast);
+    std::vector<std::string> vocabulary;
+    for (int i = maker.number(0, 6); i > 0; --i) vocabulary.push_back(maker.letters(1, 5));
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+      const std::string line = maker.wordsLine(vocabulary, 8);
+      text += line + "\r\n";
+      const std::size_t limit =
+          maker.chance(20) ? static_cast<std::size_t>(maker.number(0, 120)) : std::size_t{1} << 12;
+      ASSERT_TRUE(SameLine(converter, compiled, line, limit)) << "seed " << seed << "\n"
+                                                              << Describe(dictionary, line);
+    }
+    // Replacements longer than their keys make texts explode: a modest
+    // capacity keeps that cheap.
+    const std::size_t capacity = std::size_t{1} << 12;
+    const Outcome expected = Capture([&](std::string& out) {
+      ConvertPaneTextReference(text, dictionary, *codePage_, out, capacity);
+    });
+    const Outcome single = Capture([&](std::string& out) {
+      ConvertPaneTextFast(text, dictionary, *codePage_, out, capacity);
+    });
+    ASSERT_EQ(single, expected) << "seed " << seed << "\n" << Describe(dictionary, text);
+    ParallelConversionOptions options;
+    options.threads = 3;
+    options.chunkBytes = static_cast<std::size_t>(maker.number(1, 200));
+    const Outcome parallel = Capture([&](std::string& out) {
+      ConvertPaneTextParallel(text, dictionary, *codePage_, out, capacity, options);
+    });
+    ASSERT_EQ(parallel, expected) << "seed " << seed << "\n" << Describe(dictionary, text);
   }
 }
 

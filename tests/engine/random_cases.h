@@ -109,6 +109,68 @@ class CaseMaker {
     return lines;
   }
 
+  // A dictionary whose replacements feed later keys, as abbreviation lists
+  // and syllable codes do: keys of letters (now and then one holding a
+  // space), replacements that are a later key, in either case, alone or
+  // with a space or comma and more letters around it, or empty.
+  LineList cascadeDictionary(int entries) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < entries; ++i) {
+      std::string key = letters(1, 3);
+      if (chance(8)) key += " " + letters(1, 2);
+      keys.push_back(key);
+    }
+    LineList lines;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::string replacement;
+      if (i + 1 < keys.size() && !chance(15)) {
+        replacement = keys[static_cast<std::size_t>(
+            number(static_cast<int>(i) + 1, static_cast<int>(keys.size()) - 1))];
+        if (chance(30)) replacement = letters(0, 1) + replacement + letters(0, 1);
+        if (chance(15)) replacement += chance(50) ? ", " + letters(1, 2) : " ";
+      } else if (chance(50)) {
+        replacement = letters(1, 2);
+      }
+      lines.push_back(keys[i] + " - " + replacement);
+    }
+    return lines;
+  }
+
+  // A line of words from `vocabulary` (so that words recur) and new ones,
+  // now and then a long one, between runs of spaces, commas and stops.
+  std::string wordsLine(const std::vector<std::string>& vocabulary, int maxWords) {
+    std::string text;
+    const int count = number(0, maxWords);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 || chance(10)) text += chance(80) ? " " : (chance(50) ? ", " : ". ");
+      if (chance(3)) {
+        text += letters(30, 60);
+      } else if (!vocabulary.empty() && chance(60)) {
+        text += vocabulary[static_cast<std::size_t>(
+            number(0, static_cast<int>(vocabulary.size()) - 1))];
+      } else {
+        text += letters(1, 5);
+      }
+    }
+    return text;
+  }
+
+  // Pieces of the alphabet other than the space and the hyphen.
+  std::string letters(int minPieces, int maxPieces) {
+    std::string text;
+    const int count = number(minPieces, maxPieces);
+    for (int i = 0; i < count; ++i) {
+      const std::string& piece = alphabet_.pieces[static_cast<std::size_t>(
+          number(0, static_cast<int>(alphabet_.pieces.size()) - 1))];
+      if (piece == " " || piece == "-") {
+        --i;
+        continue;
+      }
+      text += piece;
+    }
+    return text;
+  }
+
   // A pane text: lines joined by CR LF, sometimes without the last break,
   // sometimes with a lone CR or LF inside a line.
   std::string paneText(int maxLines, int maxPieces) {
