@@ -53,8 +53,7 @@ std::unique_ptr<CharacterScan> CharacterScan::Make(const std::vector<std::string
                                                    const CodePage& codePage,
                                                    const CaseTable& caseTable) {
   if (codePage.kind() == CodePage::Kind::SingleByte) return nullptr;
-  // Symbols by character: one and two bytes apart (a one-byte code has the
-  // top bit set, no two-byte character reads so: its first byte is a lead).
+  // Each distinct character of the keys a symbol, by its code.
   std::vector<std::uint8_t> symbolOf(0x10000, 0);
   std::size_t symbols = 0;
   std::vector<std::string> symbolKeys(upperKeys.size());
@@ -81,10 +80,9 @@ std::unique_ptr<CharacterScan> CharacterScan::Make(const std::vector<std::string
   if (scan->automaton_->literalSearch() || !scan->automaton_->canPack()) return nullptr;
   scan->automaton_->setSpans(spans);
   // The class of a character of the text: that of its upper-cased form's
-  // symbol, 0 when no key holds it.
-  // A character whose upper-cased form reads as characters of other
-  // lengths would make the keys' characters differ from the text's: then
-  // the scan is not used.
+  // symbol, 0 when no key holds it. A character whose upper-cased form
+  // reads as characters of other lengths would make the keys' characters
+  // differ from the text's: then the scan is not used.
   bool lengthsKept = true;
   auto classOf = [&](std::string_view character) -> KeyAutomaton::ByteClass {
     std::string upper(character.size(), '\0');
