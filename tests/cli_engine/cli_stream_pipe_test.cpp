@@ -54,6 +54,10 @@ TEST_F(CliTest, SmallRunsFromFilesAndPipesGiveTheWholeTextResult) {
         const ProcessResult fromPipe =
             Cli({"-j", "2", "-c", codePage, "-d", dictionary}, input, env);
         EXPECT_TRUE(fromPipe.standardOutput == expected) << codePage << " run " << runBytes;
+        const ProcessResult toFile =
+            Cli({"-j", "4", "-c", codePage, "-d", dictionary, "-o", "out.txt", file}, {}, env);
+        EXPECT_EQ(toFile.exitStatus, 0) << toFile.standardError;
+        EXPECT_TRUE(ReadBytes(PathOf("out.txt")) == expected) << codePage << " run " << runBytes;
       }
     }
   }
