@@ -1,6 +1,6 @@
 // Micro benchmarks of the engine's pieces: building the key automaton,
 // scanning with it, converting lines and whole panes (by blocks and line by
-// line).
+// line), and the two key searches of a large dictionary.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,8 @@
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/key_automaton.h"
+#include "core/engine/key_search.h"
+#include "core/engine/lines_converter.h"
 #include "core/engine/pane_conversion.h"
 
 namespace qem {
@@ -126,6 +128,67 @@ void ConvertPaneParallel(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ConvertPaneParallel)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Where the key search's cost model switches (key_search.cpp): compiling
+// the automaton for a large dictionary (12-byte keys over 150 byte values)
+// against searching its keys directly in N lines of 80 bytes.
+LineList WideDictionary(std::size_t entries) {
+  std::mt19937 random(5);
+  std::string alphabet;
+  for (int b = 0x21; b <= 0x60; ++b) alphabet += b == '-' ? '!' : static_cast<char>(b);
+  for (int b = 0xA1; b <= 0xFF; ++b) alphabet += static_cast<char>(b);
+  LineList lines;
+  for (std::size_t i = 0; i < entries; ++i) {
+    std::string key(12, ' ');
+    for (char& c : key) c = alphabet[random() % alphabet.size()];
+    lines.push_back(key + " - " + std::to_string(i));
+  }
+  return lines;
+}
+
+void CompileLargeDictionary(benchmark::State& state) {
+  const auto codePage = MakeCodePage("1252");
+  const LineList dictionary = WideDictionary(static_cast<std::size_t>(state.range(0)));
+  const KeySearch search = state.range(1) != 0 ? KeySearch::Automaton : KeySearch::Direct;
+  for (auto _ : state) {
+    const FastDictionary fast(dictionary, *codePage, search);
+    benchmark::DoNotOptimize(fast.automaton().stateCount());
+  }
+}
+BENCHMARK(CompileLargeDictionary)
+    ->ArgNames({"entries", "automaton"})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void SearchLargeDictionaryDirectly(benchmark::State& state) {
+  const auto codePage = MakeCodePage("1252");
+  const LineList dictionary = WideDictionary(static_cast<std::size_t>(state.range(0)));
+  const FastDictionary direct(dictionary, *codePage, KeySearch::Direct);
+  std::mt19937 random(7);
+  std::string text;
+  for (auto line = state.range(1); line > 0; --line) {
+    for (int i = 0; i < 80; ++i) text += static_cast<char>(i % 7 == 6 ? ' ' : 0xA1 + random() % 94);
+    text += "\r\n";
+  }
+  LinesConverter converter(direct);
+  for (auto _ : state) {
+    std::string result;
+    converter.convert(text, result, kMemoCapacity);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+BENCHMARK(SearchLargeDictionaryDirectly)
+    ->ArgNames({"entries", "lines"})
+    ->Args({20000, 5})
+    ->Args({20000, 20})
+    ->Args({20000, 60})
+    ->Args({200000, 10})
+    ->Args({200000, 30})
+    ->Args({200000, 60})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qem

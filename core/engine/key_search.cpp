@@ -13,7 +13,7 @@ namespace {
 // - the direct search: per entry and line (a call of the substring search
 //   that finds nothing) and per entry and text byte (the first-byte search
 //   and the compares where a key's first byte occurs).
-constexpr double kCompilePerKeyByte = 60;
+constexpr double kCompilePerKeyByte = 90;
 constexpr double kCompilePerEntry = 150;
 constexpr double kAutomatonPerByte = 5;
 constexpr double kDirectPerEntryLine = 10;
