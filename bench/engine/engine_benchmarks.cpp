@@ -157,10 +157,7 @@ void CompileLargeDictionary(benchmark::State& state) {
 }
 BENCHMARK(CompileLargeDictionary)
     ->ArgNames({"entries", "automaton"})
-    ->Args({20000, 0})
-    ->Args({20000, 1})
-    ->Args({200000, 0})
-    ->Args({200000, 1})
+    ->ArgsProduct({{20000, 200000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 void SearchLargeDictionaryDirectly(benchmark::State& state) {
