@@ -4,7 +4,7 @@
 
 #include "core/conversion.h"
 #include "core/dictionary.h"
-#include "core/engine/pane_conversion.h"
+#include "core/engine/piece_conversion.h"
 #include "platform/files.h"
 
 namespace qem {
@@ -63,17 +63,16 @@ void TForm1::Action1Execute() {
 
 void TForm1::Action2Execute() {
   BusyCursorScope busy(screenCursor_);
-  // The result pane gets its text once: appending line by line to a widget is slow.
-  std::string result;
-  try {
-    ConvertPaneTextFast(Memo1.text(), DicList ? *DicList : kNoEntries, settings_.codePage, result,
-                        kMemoCapacity,
-                        [this](std::size_t, std::size_t) { screenCursor_.stillBusy(); });
-  } catch (...) {
-    Memo2.setText(result);  // the lines converted before the failure
-    throw;
-  }
-  Memo2.setText(result);
+  // The source pane is read and the result pane filled piece by piece as the
+  // conversion goes: neither text is copied whole out of its widget. When the
+  // conversion fails, the result pane keeps the lines converted before.
+  const LineList& dictionary = DicList ? *DicList : kNoEntries;
+  Memo2.setTextInPieces(Memo1.roomHint(), [&](const TextPane::PieceSink& result) {
+    PieceConversion conversion(dictionary, settings_.codePage, result, kMemoCapacity,
+                               [this] { screenCursor_.stillBusy(); });
+    Memo1.forEachTextPiece([&](std::string_view piece) { conversion.add(piece); });
+    conversion.finish();
+  });
 }
 
 void TForm1::FormDestroy() {

@@ -1,5 +1,7 @@
 #include "ui/pane.h"
 
+#include <utility>
+
 #include "core/textlines.h"
 #include "platform/errors.h"
 
@@ -12,5 +14,36 @@ void TextPane::setText(std::string_view bytes) {
   if (bytes.size() > kMemoCapacity) throw Error(std::string(kTextExceedsMemoCapacity));
   replaceText(bytes);
 }
+
+void TextPane::setTextInPieces(std::size_t roomHint,
+                               const std::function<void(const PieceSink&)>& fill) {
+  startPieces(roomHint);
+  std::size_t total = 0;
+  bool ended = false;  // by a NUL
+  const PieceSink sink = [&](std::string_view piece) {
+    if (ended) return;
+    const std::size_t nul = piece.find('\0');
+    if (nul != std::string_view::npos) {
+      piece = piece.substr(0, nul);
+      ended = true;
+    }
+    if (piece.size() > kMemoCapacity - total) throw Error(std::string(kTextExceedsMemoCapacity));
+    total += piece.size();
+    appendPiece(piece);
+  };
+  try {
+    fill(sink);
+  } catch (...) {
+    finishPieces();
+    throw;
+  }
+  finishPieces();
+}
+
+void TextPane::startPieces(std::size_t) { gathered_.clear(); }
+
+void TextPane::appendPiece(std::string_view bytes) { gathered_ += bytes; }
+
+void TextPane::finishPieces() { replaceText(std::exchange(gathered_, std::string())); }
 
 }  // namespace qem

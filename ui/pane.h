@@ -3,6 +3,8 @@
 // the user's code page with CR LF between lines. Each toolkit supplies the
 // widget behind it.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,10 +28,40 @@ class TextPane {
 
   void clear() { setText({}); }
 
+  // The whole text handed to `visit` in pieces, in order, that joined are
+  // text(): a long text then never exists whole outside the widget. By
+  // default one piece.
+  virtual void forEachTextPiece(const std::function<void(std::string_view)>& visit) const {
+    visit(text());
+  }
+
+  // An estimate of the room a text like this pane's takes in the widget,
+  // for setTextInPieces on a pane like it; 0 when there is none.
+  virtual std::size_t roomHint() const { return 0; }
+
+  // Replaces the whole text with the pieces that `fill` hands to its
+  // argument, one after the other, held as setText holds them joined (up to
+  // the first NUL). When `fill` throws, the pane holds what it handed over
+  // and the exception goes on; when the pieces pass kMemoCapacity or the
+  // widget cannot take more, this throws Error("Text exceeds memo capacity")
+  // with the pieces before in the pane. `roomHint` comes from roomHint().
+  using PieceSink = std::function<void(std::string_view)>;
+  void setTextInPieces(std::size_t roomHint, const std::function<void(const PieceSink&)>& fill);
+
  protected:
   // Puts `bytes` (already checked: no NUL, within the capacity) into the
   // widget. May throw; the widget must then still hold its old text.
   virtual void replaceText(std::string_view bytes) = 0;
+
+  // The steps of setTextInPieces; the pieces are checked as for setText.
+  // By default they are gathered and the widget gets them at once at the
+  // end; finishPieces runs after the last piece and after a failure alike.
+  virtual void startPieces(std::size_t roomHint);
+  virtual void appendPiece(std::string_view bytes);
+  virtual void finishPieces();
+
+ private:
+  std::string gathered_;
 };
 
 }  // namespace qem

@@ -131,7 +131,11 @@ void BM_LoadConvertAndShow(benchmark::State& state) {
     memo1Editor.repaint();
     memo2Editor.repaint();
   }
-  state.counters["result_bytes"] = static_cast<double>(memo2.text().size());
+  // Counted piece by piece: a whole copy of the result here would be the
+  // process's peak rather than the load's.
+  std::size_t resultBytes = 0;
+  memo2.forEachTextPiece([&](std::string_view piece) { resultBytes += piece.size(); });
+  state.counters["result_bytes"] = static_cast<double>(resultBytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(SourceBytes()));
 }

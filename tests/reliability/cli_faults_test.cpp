@@ -336,7 +336,9 @@ TEST(CliOutOfMemory, IsReportedLikeAnyOtherFailure) {
   WriteBytes(folder.file("in.qem"), text);
   WriteBytes(folder.file("words.dic"), "words - terms\r\n");
   ChildLimits limits;
-  limits.programAddressSpace = std::size_t{160} << 20;
+  // Room for the program to start and read, not for its converting threads'
+  // stacks and buffers: with 160 MiB a lean run sometimes got through.
+  limits.programAddressSpace = std::size_t{96} << 20;
   const ChildResult result = RunProgram(
       Command(folder.file("words.dic"), {"-o", folder.file("out.txt"), folder.file("in.qem")}),
       limits);

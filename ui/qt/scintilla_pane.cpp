@@ -157,25 +157,6 @@ bool IsPlainTextBoxKey(const QKeyEvent& event) {
   return false;
 }
 
-// Keeps the editor's modification events from its listeners while it lives.
-class ModificationEventsOff {
- public:
-  ModificationEventsOff(QsciScintillaBase& editor, bool off)
-      : editor_(editor), off_(off), mask_(editor.SendScintilla(Sci::SCI_GETMODEVENTMASK)) {
-    if (off_) editor_.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
-  }
-  ~ModificationEventsOff() {
-    if (off_) editor_.SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask_));
-  }
-  ModificationEventsOff(const ModificationEventsOff&) = delete;
-  ModificationEventsOff& operator=(const ModificationEventsOff&) = delete;
-
- private:
-  QsciScintillaBase& editor_;
-  bool off_;
-  long mask_;
-};
-
 }  // namespace
 
 PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent), document_(*this) {
@@ -307,12 +288,7 @@ void ScintillaTextPane::forEachDisplayPiece(std::string_view bytes, Visit visit)
   }
 }
 
-void ScintillaTextPane::replaceText(std::string_view bytes) {
-  // UTF-8 bytes go in as they are, invalid ones included; other code pages
-  // are shown through their lossless UTF-8 form, measured first and then
-  // converted again piece by piece into the widget.
-  std::size_t displaySize = 0;
-  forEachDisplayPiece(bytes, [&](std::string_view piece) { displaySize += piece.size(); });
+void ScintillaTextPane::reserveRoom(std::size_t displaySize) {
   // Room first: when the editor cannot get it, its old text is still whole.
   // Two bytes more than the text, or the pointer to the whole text that
   // text() asks for would grow the buffer by a copy.
@@ -322,23 +298,97 @@ void ScintillaTextPane::replaceText(std::string_view bytes) {
     editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
     throw Error(std::string(kTextExceedsMemoCapacity));
   }
+}
+
+void ScintillaTextPane::beginFill(bool quiet) {
   // The widget turns each inserted or deleted text, whole, into a wide string
   // for its listeners: for a text of megabytes that copy (twice the bytes)
   // was the largest memory and a good part of the time of a load.
-  const long oldLength = editor_.SendScintilla(Sci::SCI_GETLENGTH);
-  const bool quiet = displaySize > kLargestAnnouncedText ||
-                     static_cast<std::size_t>(oldLength) > kLargestAnnouncedText;
-  const ModificationEventsOff eventsOff(editor_, quiet);
+  quietFill_ = quiet;
+  if (quiet) editor_.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
   editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
   editor_.SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
   editor_.SendScintilla(Sci::SCI_CLEARALL);
+}
+
+void ScintillaTextPane::appendDisplayForm(std::string_view bytes) {
   forEachDisplayPiece(bytes, [this](std::string_view piece) {
     editor_.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<std::uintptr_t>(piece.size()),
                           piece.data());
+    if (editor_.SendScintilla(Sci::SCI_GETSTATUS) != Sci::SC_STATUS_OK) {
+      editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
+      throw Error(std::string(kTextExceedsMemoCapacity));
+    }
   });
+}
+
+void ScintillaTextPane::endFill() {
   editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
   editor_.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   editor_.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+  if (quietFill_)
+    editor_.SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask_));
+  quietFill_ = false;
+}
+
+void ScintillaTextPane::replaceText(std::string_view bytes) {
+  // UTF-8 bytes go in as they are, invalid ones included; other code pages
+  // are shown through their lossless UTF-8 form, measured first and then
+  // converted again piece by piece into the widget.
+  std::size_t displaySize = 0;
+  forEachDisplayPiece(bytes, [&](std::string_view piece) { displaySize += piece.size(); });
+  reserveRoom(displaySize);
+  const auto oldLength = static_cast<std::size_t>(editor_.SendScintilla(Sci::SCI_GETLENGTH));
+  beginFill(displaySize > kLargestAnnouncedText || oldLength > kLargestAnnouncedText);
+  try {
+    appendDisplayForm(bytes);
+  } catch (...) {
+    endFill();
+    throw;
+  }
+  endFill();
+}
+
+std::size_t ScintillaTextPane::roomHint() const {
+  return static_cast<std::size_t>(editor_.SendScintilla(Sci::SCI_GETLENGTH));
+}
+
+void ScintillaTextPane::forEachTextPiece(const std::function<void(std::string_view)>& visit) const {
+  constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+  // The length and the buffer are asked for again for each piece: what
+  // `visit` does may let the editor change.
+  for (std::size_t pos = 0;;) {
+    const auto length = static_cast<std::size_t>(editor_.SendScintilla(Sci::SCI_GETLENGTH));
+    if (pos >= length) return;
+    const std::string_view display(reinterpret_cast<const char*>(static_cast<std::intptr_t>(
+                                       editor_.SendScintilla(Sci::SCI_GETCHARACTERPOINTER))),
+                                   length);
+    std::size_t end = length;
+    if (length - pos > kPieceBytes) {
+      const std::size_t lineBreak = display.find("\r\n", pos + kPieceBytes - 1);
+      if (lineBreak != std::string_view::npos) end = lineBreak + 2;
+    }
+    visit(fromDisplay(display.substr(pos, end - pos)));
+    pos = end;
+  }
+}
+
+void ScintillaTextPane::startPieces(std::size_t roomHint) {
+  fillingInPieces_ = roomHint > kLargestAnnouncedText;
+  if (!fillingInPieces_) return TextPane::startPieces(roomHint);
+  reserveRoom(roomHint);
+  beginFill(true);
+}
+
+void ScintillaTextPane::appendPiece(std::string_view bytes) {
+  if (!fillingInPieces_) return TextPane::appendPiece(bytes);
+  appendDisplayForm(bytes);
+}
+
+void ScintillaTextPane::finishPieces() {
+  if (!fillingInPieces_) return TextPane::finishPieces();
+  fillingInPieces_ = false;
+  endFill();
 }
 
 }  // namespace qem::qt

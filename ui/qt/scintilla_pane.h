@@ -6,6 +6,8 @@ class QMimeData;
 
 #include <Qsci/qsciscintilla.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,22 +45,44 @@ QString DraggedLocalFile(const QMimeData* data);
 class ScintillaTextPane : public TextPane {
  public:
   ScintillaTextPane(PaneEditor& editor, const CodePage& codePage)
-      : editor_(editor), codePage_(codePage) {}
+      : editor_(editor),
+        codePage_(codePage),
+        eventMask_(editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {}
 
   std::string text() const override;
   std::string selectedText() const override;
+  // Pieces of about 4 MiB of the editor's text, each ending after a line
+  // break but the last.
+  void forEachTextPiece(const std::function<void(std::string_view)>& visit) const override;
+  // The length of the editor's text in its display form.
+  std::size_t roomHint() const override;
   PaneEditor& editor() { return editor_; }
 
  protected:
   void replaceText(std::string_view bytes) override;
+  // A text of more than 1 MiB to come goes into the editor piece by piece,
+  // in room reserved for `roomHint` bytes first (the editor regrows by a
+  // copy past it); a smaller one is gathered and set at once.
+  void startPieces(std::size_t roomHint) override;
+  void appendPiece(std::string_view bytes) override;
+  void finishPieces() override;
 
  private:
   std::string fromDisplay(std::string_view display) const;
   template <class Visit>
   void forEachDisplayPiece(std::string_view bytes, Visit visit) const;
+  void reserveRoom(std::size_t displaySize);
+  void beginFill(bool quiet);
+  void appendDisplayForm(std::string_view bytes);
+  void endFill();
 
   PaneEditor& editor_;
   const CodePage& codePage_;
+  bool fillingInPieces_ = false;  // the pieces go straight into the editor
+  bool quietFill_ = false;        // the editor's modification events are off
+  // The editor's events, given back after every quiet fill, also when a fill
+  // ran inside another (a handler run while the window handles events).
+  const long eventMask_;
 };
 
 }  // namespace qem::qt
