@@ -1,7 +1,5 @@
 #include "core/line_stream.h"
 
-#include <algorithm>
-
 #include "core/textlines.h"
 
 namespace qem {
@@ -55,54 +53,6 @@ std::size_t WholeLinesEnd(std::string_view bytes, const CodePage& codePage, bool
     return WholeLinesEndDoubleByte(bytes, codePage, atEnd);
   }
   return WholeLinesEndByteWise(bytes, atEnd, settledBefore);
-}
-
-std::size_t LineStartAfter(std::string_view bytes, const CodePage& codePage, bool atEnd) {
-  return LineStartSearch(codePage).scan(bytes, atEnd);
-}
-
-std::size_t LineStartSearch::scan(std::string_view piece, bool atEnd) {
-  const std::size_t npos = std::string_view::npos;
-  if (pendingCR_) {
-    if (!piece.empty()) return searched_ + (piece[0] == kLF ? 1 : 0);
-    return atEnd ? searched_ : npos;
-  }
-  const bool doubleByte = codePage_.kind() == CodePage::Kind::DoubleByte;
-  const auto isLead = [&](char byte) {
-    return codePage_.isLeadByte(static_cast<unsigned char>(byte));
-  };
-  // Up to here the piece holds nothing but lead bytes.
-  const std::size_t leadsFirst =
-      doubleByte ? static_cast<std::size_t>(std::find_if_not(piece.begin(), piece.end(), isLead) -
-                                            piece.begin())
-                 : 0;
-  for (std::size_t pos = 0; pos < piece.size(); ++pos) {
-    const char byte = piece[pos];
-    if (byte != kCR && byte != kLF) continue;
-    if (doubleByte) {
-      const bool onlyLeadsBefore = pos <= leadsFirst;
-      if (onlyLeadsBefore && !sawNonLead_) {
-        passedOver_ = searched_ + pos + 1;
-        continue;
-      }
-      // Lead bytes back to the piece's start pair up after the pieces before.
-      const bool taken =
-          TakenByLeadByte(piece, 0, pos, codePage_) != (onlyLeadsBefore && oddLeads_);
-      if (taken) continue;
-    }
-    if (byte == kLF) return searched_ + pos + 1;
-    if (pos + 1 < piece.size()) return searched_ + pos + (piece[pos + 1] == kLF ? 2 : 1);
-    pendingCR_ = true;  // a CR that may pair with an LF still to come
-  }
-  if (doubleByte) {
-    const std::size_t trailing = static_cast<std::size_t>(
-        std::find_if_not(piece.rbegin(), piece.rend(), isLead) - piece.rbegin());
-    const bool allLeads = trailing == piece.size();
-    oddLeads_ = (allLeads && oddLeads_) != (trailing % 2 == 1);
-    sawNonLead_ = sawNonLead_ || !allLeads;
-  }
-  searched_ += piece.size();
-  return atEnd ? searched_ : npos;
 }
 
 std::string_view PaneTextOfRun(std::string_view run, const CodePage& codePage,

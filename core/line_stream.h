@@ -23,38 +23,6 @@ namespace qem {
 std::size_t WholeLinesEnd(std::string_view bytes, const CodePage& codePage, bool atEnd,
                           std::size_t settledBefore = 0);
 
-// A line start found from anywhere in a text: `bytes` are the text from some
-// offset on, not known to start a line or a character. Gives the first offset
-// after bytes[0] that these bytes show to start a line, or npos when they show
-// none yet; with `atEnd` (nothing follows) the end of `bytes` counts as one.
-// In a double-byte code page a CR or LF with only lead bytes before it here
-// may or may not be a character's second byte (TakenByLeadByte needs the
-// bytes before): it is passed over, so the line start found is a true one.
-std::size_t LineStartAfter(std::string_view bytes, const CodePage& codePage, bool atEnd);
-
-// LineStartAfter over a text given piece by piece, so that a long search
-// need not hold what it passed: the same line start for any cut into pieces.
-class LineStartSearch {
- public:
-  explicit LineStartSearch(const CodePage& codePage) : codePage_(codePage) {}
-  // Searches the next piece. Gives the line start as an offset from the
-  // start of the first piece, or npos when none came yet.
-  std::size_t scan(std::string_view piece, bool atEnd);
-  // The bytes searched since the last break byte passed over (or since the
-  // start): one line holds them all.
-  std::size_t bytesInOneLine() const { return searched_ - passedOver_; }
-  // Just past the last break byte passed over; 0 when none was.
-  std::size_t passedOver() const { return passedOver_; }
-
- private:
-  const CodePage& codePage_;
-  std::size_t searched_ = 0;  // bytes in the pieces before this one
-  std::size_t passedOver_ = 0;
-  bool sawNonLead_ = false;  // a byte that is no lead byte came: a character ends there
-  bool oddLeads_ = false;    // the pieces so far end in an odd run of lead bytes
-  bool pendingCR_ = false;   // the last piece ended with a CR that breaks
-};
-
 // The pane text of a run of whole lines (as WholeLinesEnd cuts them) into
 // `text`, every line followed by CR LF, the last one too. Gives `run` itself
 // (no copy) when it already is such text, otherwise fills `scratch`.

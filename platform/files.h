@@ -4,7 +4,6 @@
 // a half-written file in place of a good one.
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,12 +24,6 @@ class InputFile {
   // Reads up to `size` bytes; returns 0 at the end of the file.
   // Throws Error(kStreamReadError) when the system fails to read.
   std::size_t read(char* buffer, std::size_t size);
-
-  // Reads up to `size` bytes at `offset` of a file that sizeHint() knows,
-  // fewer only where the file ends, and leaves the position read() reads
-  // from alone. Several threads may call it at once. Throws
-  // Error(kStreamReadError) when the system fails to read.
-  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size);
 
   // The size a regular file had when it was opened, so a reader can size its
   // buffer once; 0 when unknown (a device, a pipe). Only a hint: the file

@@ -6,7 +6,6 @@
 // exactly what the desktop program saves after loading it.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,12 +52,6 @@ class ByteSource {
   virtual bool moreAtOnce() { return true; }
   // The input's size when known (a regular file), else 0; for the progress bar.
   virtual std::size_t sizeHint() const { return 0; }
-  // The size of an input that can be read at any offset (a regular file),
-  // else 0. The converting threads then read it with readAt() themselves.
-  virtual std::uint64_t positionedSize() const { return 0; }
-  // Reads up to `size` bytes at `offset`, fewer only where the input ends.
-  // Throws Error("Stream read error").
-  virtual std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size);
 };
 
 // Where the result goes.

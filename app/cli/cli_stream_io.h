@@ -30,10 +30,6 @@ class FileSource : public ByteSource {
   explicit FileSource(const std::string& fileName) : file_(fileName) {}
   std::size_t read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
   std::size_t sizeHint() const override { return file_.sizeHint(); }
-  std::uint64_t positionedSize() const override { return file_.sizeHint(); }
-  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    return file_.readAt(offset, buffer, size);
-  }
 
  private:
   InputFile file_;

@@ -348,21 +348,6 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   }
 }
 
-std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got =
-        ::pread(handle_->fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-    if (got == 0) break;
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (errno != EINTR) {
-      ThrowSystemFailure(kStreamReadError);
-    }
-  }
-  return done;
-}
-
 std::string ReadWholeFile(const std::string& fileName) {
   InputFile file(fileName);
   std::string bytes;

@@ -377,27 +377,6 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   return got;
 }
 
-std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t size) {
-  // The offset rides in an OVERLAPPED; on a handle opened for synchronous
-  // use the call still waits, and the system orders calls of several threads.
-  std::size_t done = 0;
-  while (done < size) {
-    OVERLAPPED at{};
-    const std::uint64_t from = offset + done;
-    at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(from >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min(size - done, kWriteChunk));
-    DWORD got = 0;
-    if (!ReadFile(handle_->file, buffer + done, chunk, &got, &at)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      ThrowSystemFailure(kStreamReadError);
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
 std::string ReadWholeFile(const std::string& fileName) {
   InputFile file(fileName);
   std::string bytes;

@@ -44,35 +44,6 @@ class ChoppedSource : public ByteSource {
   std::size_t largestRead_;
 };
 
-// A regular file: read at offsets by the converting threads themselves when
-// there are several. `shownSize` is its size when opened; reads find `bytes`
-// (a file that grew or shrank since).
-class PositionedSource : public ByteSource {
- public:
-  PositionedSource(std::string bytes, std::size_t shownSize)
-      : bytes_(std::move(bytes)), shownSize_(shownSize) {}
-  explicit PositionedSource(const std::string& bytes) : PositionedSource(bytes, bytes.size()) {}
-  std::size_t read(char* buffer, std::size_t size) override {
-    const std::size_t count =
-        readAt(at_, buffer, std::min(size, shownSize_ - std::min(at_, shownSize_)));
-    at_ += count;
-    return count;
-  }
-  std::size_t sizeHint() const override { return shownSize_; }
-  std::uint64_t positionedSize() const override { return shownSize_; }
-  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t count = std::min<std::size_t>(size, bytes_.size() - offset);
-    std::copy_n(bytes_.data() + offset, count, buffer);
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t shownSize_;
-  std::size_t at_ = 0;
-};
-
 class StringSink : public ByteSink {
  public:
   void write(std::string_view bytes) override { bytes_.append(bytes); }
@@ -110,21 +81,6 @@ std::string ConvertStreamed(const std::string& input, const LineList& dictionary
   settings.progress = ProgressMode::Off;
   settings.lineBreak = std::string(lineBreak);
   ConvertStream(source, sink, dictionary, codePage, settings);
-  return sink.bytes();
-}
-
-ConversionSettings QuietSettings(std::size_t runBytes, unsigned jobs) {
-  ConversionSettings settings;
-  settings.runBytes = runBytes;
-  settings.jobs = jobs;
-  settings.progress = ProgressMode::Off;
-  return settings;
-}
-
-std::string ConvertPositioned(PositionedSource& source, const LineList& dictionary,
-                              const CodePage& codePage, std::size_t runBytes, unsigned jobs) {
-  StringSink sink;
-  ConvertStream(source, sink, dictionary, codePage, QuietSettings(runBytes, jobs));
   return sink.bytes();
 }
 
@@ -205,58 +161,7 @@ TEST(ConvertStream, SmallInputsAgainstLargeDictionariesGiveTheWholeTextResult) {
             << alphabet.codePage << " run " << how.runBytes << " input "
             << ::testing::PrintToString(input);
       }
-      // Read at offsets: one chunk is the whole file, or many are.
-      for (const std::size_t runBytes : {std::size_t{0}, std::size_t{3}}) {
-        PositionedSource source(input);
-        ASSERT_EQ(ConvertPositioned(source, dictionary, *codePage, runBytes, 3), expected)
-            << alphabet.codePage << " run " << runBytes << " input "
-            << ::testing::PrintToString(input);
-      }
     }
-  }
-}
-
-// A file read at offsets: every chunk size puts the cuts everywhere (a lead
-// byte before CR LF or LF at a chunk's end, a CR at a run's end, no final
-// break, empty lines, a file smaller than a chunk).
-TEST(ConvertStream, FileReadAtOffsetsGivesTheWholeTextResultForEveryCut) {
-  std::mt19937 random(4242);
-  const std::size_t runSizes[] = {1, 2, 3, 5, 16, 0};
-  for (const StreamAlphabet& alphabet : StreamAlphabets()) {
-    const auto codePage = MakeCodePage(alphabet.codePage);
-    for (int round = 0; round < 100; ++round) {
-      const std::string input = RandomText(alphabet, random, 1 + random() % 60, round % 10 == 9);
-      const std::string expected = WholeTextResult(input, alphabet.dictionary, *codePage);
-      for (const std::size_t runBytes : runSizes) {
-        const auto jobs = static_cast<unsigned>(2 + random() % 3);
-        PositionedSource source(input);
-        ASSERT_EQ(ConvertPositioned(source, alphabet.dictionary, *codePage, runBytes, jobs),
-                  expected)
-            << alphabet.codePage << " run " << runBytes << " jobs " << jobs << " input "
-            << ::testing::PrintToString(input);
-      }
-    }
-  }
-}
-
-// A file that grew after it was opened is converted as far as its size
-// then; one that shrank, as far as it still reaches.
-TEST(ConvertStream, FileChangedInSizeGivesTheTextItHadWhenRead) {
-  std::mt19937 random(77);
-  const StreamAlphabet& alphabet = StreamAlphabets()[1];
-  const auto codePage = MakeCodePage(alphabet.codePage);
-  for (int round = 0; round < 60; ++round) {
-    const std::string input = RandomText(alphabet, random, 2 + random() % 80, false);
-    const std::size_t cut = 1 + random() % (input.size() - 1);
-    const std::size_t runBytes = 1 + random() % 9;
-    PositionedSource grown(input, cut);
-    EXPECT_EQ(ConvertPositioned(grown, alphabet.dictionary, *codePage, runBytes, 3),
-              WholeTextResult(input.substr(0, cut), alphabet.dictionary, *codePage))
-        << "grew: " << ::testing::PrintToString(input) << " opened at " << cut;
-    PositionedSource shrunk(input.substr(0, cut), input.size());
-    EXPECT_EQ(ConvertPositioned(shrunk, alphabet.dictionary, *codePage, runBytes, 3),
-              WholeTextResult(input.substr(0, cut), alphabet.dictionary, *codePage))
-        << "shrank: " << ::testing::PrintToString(input) << " to " << cut;
   }
 }
 
@@ -303,23 +208,6 @@ TEST(ConvertStream, ManyRunsOnManyThreadsKeepTheOrder) {
   }
 }
 
-// A file read at offsets, a large one: chunks of every size, on many threads.
-TEST(ConvertStream, ManyChunksOnManyThreadsKeepTheOrder) {
-  std::mt19937 random(12);
-  for (const StreamAlphabet& alphabet : StreamAlphabets()) {
-    const auto codePage = MakeCodePage(alphabet.codePage);
-    const std::string input = RandomText(alphabet, random, 300000, false);
-    const std::string expected = WholeTextResult(input, alphabet.dictionary, *codePage);
-    for (const auto& [runBytes, jobs] :
-         {std::pair<std::size_t, unsigned>{4096, 7}, {100, 16}, {0, 3}, {0, 15}}) {
-      PositionedSource source(input);
-      EXPECT_TRUE(ConvertPositioned(source, alphabet.dictionary, *codePage, runBytes, jobs) ==
-                  expected)
-          << alphabet.codePage << " " << runBytes << " / " << jobs;
-    }
-  }
-}
-
 // Only a single line too long for a pane fails, and the lines before it
 // are written.
 TEST(ConvertStream, ALineOverThePaneCapacityFails) {
@@ -348,38 +236,6 @@ TEST(ConvertStream, ALineOverThePaneCapacityFails) {
     EXPECT_EQ(std::string(failure.what()), kLineTooLong);
   }
   EXPECT_EQ(grown.bytes(), "ok\r\n");
-}
-
-// The same from a file read at offsets, where the chunks fall inside the
-// long line; in a double-byte code page also a line of lead bytes, where no
-// thread can tell on its own whether the LF after them is a break.
-TEST(ConvertStream, FileRunsStopAtALineOverThePaneCapacity) {
-  const auto single = MakeCodePage("1252");
-  const auto dbcs = MakeCodePage("932");
-  struct Case {
-    const CodePage& codePage;
-    std::string input;
-    std::string written;
-  } cases[] = {
-      {*single, "first\n" + std::string(kLongestLine + 1, 'q') + "\nlast\n", "first\r\n"},
-      {*dbcs, "first\n" + std::string(kLongestLine + 2, '\x81') + "\nlast\n", "first\r\n"},
-      // An odd number of lead bytes takes the LF: the line goes on to "last".
-      {*dbcs, "first\r\nok\n" + std::string(kLongestLine - 1, '\x81') + "\nlast\n",
-       "first\r\nok\r\n"},
-  };
-  for (const Case& c : cases) {
-    for (const std::size_t runBytes : {std::size_t{0}, std::size_t{1} << 20}) {
-      PositionedSource source(c.input);
-      StringSink sink;
-      try {
-        ConvertStream(source, sink, {}, c.codePage, QuietSettings(runBytes, 4));
-        ADD_FAILURE() << "converted a line longer than a pane";
-      } catch (const Error& failure) {
-        EXPECT_EQ(std::string(failure.what()), kLineTooLong);
-      }
-      EXPECT_EQ(sink.bytes(), c.written) << c.codePage.name() << " run " << runBytes;
-    }
-  }
 }
 
 // The cut itself, case by case: where a run of whole lines may end.
@@ -428,90 +284,6 @@ TEST(WholeLinesEnd, DoubleByteAsAWalkFromTheStart) {
     }
     ASSERT_EQ(WholeLinesEnd(bytes, *dbcs, false), settled) << testing::PrintToString(bytes);
     ASSERT_EQ(WholeLinesEnd(bytes, *dbcs, true), bytes.size());
-  }
-}
-
-// The first line start from anywhere in a text, case by case: a break byte
-// after nothing but lead bytes cannot be read there and is passed over.
-TEST(LineStartAfter, FindsTheFirstLineStartTheBytesShow) {
-  const auto single = MakeCodePage("1252");
-  const auto dbcs = MakeCodePage("932");
-  const std::size_t none = std::string_view::npos;
-  struct Case {
-    const CodePage& codePage;
-    std::string bytes;
-    bool atEnd;
-    std::size_t start;
-  } cases[] = {
-      {*single, "ab\ncd", false, 3},    {*single, "\n", false, 1},
-      {*single, "ab", false, none},     {*single, "ab", true, 2},
-      {*single, "a\r", false, none},    {*single, "a\r", true, 2},
-      {*single, "a\r\nb", false, 3},    {*single, "a\rb", false, 2},
-      {*single, "\r\n", false, 2},      {*single, "\n\r", false, 1},
-      {*dbcs, "\n", false, none},       {*dbcs, "\n", true, 1},
-      {*dbcs, "a\n", false, 2},         {*dbcs, "\x81\n", false, none},
-      {*dbcs, "\x81\na\n", false, 4},   {*dbcs, "a\x81\nb\n", false, 5},
-      {*dbcs, "a\x81\x81\n", false, 4}, {*dbcs, "\x81\x81\r\n", false, 4},
-      {*dbcs, "a\x81\r\n", false, 4},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(LineStartAfter(c.bytes, c.codePage, c.atEnd), c.start)
-        << c.codePage.name() << " " << ::testing::PrintToString(c.bytes);
-  }
-}
-
-// The line starts of a whole text, read from its start a character at a time
-// as loading it into a pane does: 0 and just past each break.
-std::vector<std::size_t> TrueLineStarts(std::string_view text, const CodePage& codePage) {
-  std::vector<std::size_t> starts{0};
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char byte = text[pos];
-    if (byte == '\r' || byte == '\n') {
-      pos += byte == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
-      starts.push_back(pos);
-    } else {
-      pos += codePage.charLength(text, pos);
-    }
-  }
-  return starts;
-}
-
-// From every offset of random texts: a true line start at or after it, the
-// same however the bytes come in pieces; and the cut of a stream is the last
-// settled true line start.
-TEST(LineStartAfter, AgreesWithReadingTheWholeText) {
-  std::mt19937 random(31);
-  for (const StreamAlphabet& alphabet : StreamAlphabets()) {
-    const auto codePage = MakeCodePage(alphabet.codePage);
-    for (int round = 0; round < 200; ++round) {
-      const std::string text = RandomText(alphabet, random, 1 + random() % 40, false);
-      const std::vector<std::size_t> starts = TrueLineStarts(text, *codePage);
-      // The end counts for a search that reaches it.
-      std::vector<std::size_t> orEnd = starts;
-      if (orEnd.back() != text.size()) orEnd.push_back(text.size());
-      for (std::size_t from = 1; from <= text.size(); ++from) {
-        const std::string_view rest = std::string_view(text).substr(from - 1);
-        const std::size_t found = LineStartAfter(rest, *codePage, true);
-        ASSERT_NE(found, std::string_view::npos);
-        EXPECT_TRUE(std::binary_search(orEnd.begin(), orEnd.end(), from - 1 + found))
-            << ::testing::PrintToString(text) << " from " << from << " gives " << found;
-        LineStartSearch pieces(*codePage);
-        std::size_t inPieces = std::string_view::npos;
-        for (std::size_t at = 0; inPieces == std::string_view::npos;) {
-          const std::size_t length = std::min<std::size_t>(random() % 4, rest.size() - at);
-          inPieces = pieces.scan(rest.substr(at, length), at + length == rest.size());
-          at += length;
-        }
-        EXPECT_EQ(inPieces, found) << ::testing::PrintToString(text) << " from " << from;
-      }
-      const std::size_t cut = WholeLinesEnd(text, *codePage, false);
-      // Settled: past an LF, or past a CR that has a byte after it.
-      std::size_t settled = 0;
-      for (const std::size_t start : starts) {
-        if (start > 0 && (start < text.size() || text[start - 1] == '\n')) settled = start;
-      }
-      EXPECT_EQ(cut, settled) << ::testing::PrintToString(text);
-    }
   }
 }
 
