@@ -27,9 +27,19 @@ namespace {
 // Input read per run of lines: large enough that the handing over costs
 // little, small enough that a few runs per thread stay in the caches.
 constexpr std::size_t kDefaultRunBytes = std::size_t{512} << 10;
+// The smallest run a small input is cut into.
+constexpr std::size_t kSmallestRunBytes = std::size_t{64} << 10;
 // A run whose result would pass this is converted line by line as it is
 // written instead, so an exploding dictionary never holds more than a line.
 constexpr std::size_t kRunResultBudget = kMemoCapacity;
+
+// Runs for an input of a known size: a small one is cut finer, so that each
+// thread gets a few runs and the runs in flight stay a part of the input
+// instead of a fixed amount per thread.
+std::size_t RunBytesFor(std::size_t inputSize, unsigned jobs) {
+  if (inputSize == 0) return kDefaultRunBytes;
+  return std::clamp(inputSize / (std::size_t{4} * jobs), kSmallestRunBytes, kDefaultRunBytes);
+}
 
 [[noreturn]] void ThrowLineTooLong() { throw Error(std::string(kLineTooLong)); }
 
@@ -91,7 +101,8 @@ class StreamPipeline {
         lineBreak_(settings.lineBreak),
         jobs_(settings.jobs != 0 ? settings.jobs
                                  : std::max(1u, std::thread::hardware_concurrency())),
-        runBytes_(settings.runBytes != 0 ? settings.runBytes : kDefaultRunBytes),
+        runBytes_(settings.runBytes != 0 ? settings.runBytes
+                                         : RunBytesFor(input.sizeHint(), jobs_)),
         runs_(std::size_t{jobs_} + jobs_ / 2 + 3),
         progress_(ShowProgress(settings.progress), input.sizeHint()) {}
 
@@ -107,7 +118,7 @@ class StreamPipeline {
       std::lock_guard<std::mutex> lock(mutex_);
       readingDone_ = true;
     }
-    changed_.notify_all();
+    wakeEveryone();
     writer.join();
     for (std::thread& worker : workers_) worker.join();
     if (failure_) std::rethrow_exception(failure_);
@@ -128,8 +139,16 @@ class StreamPipeline {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
       if (stopOthers) stopping_ = true;
-      changed_.notify_all();
     }
+    wakeEveryone();
+  }
+
+  // Each side waits on its own condition, so a change wakes only the thread
+  // it concerns; stopping and the end of the input wake them all.
+  void wakeEveryone() {
+    slotFreed_.notify_all();
+    runFilled_.notify_all();
+    runConverted_.notify_all();
   }
 
   Run& slot(std::size_t index) { return runs_[index % runs_.size()]; }
@@ -152,7 +171,7 @@ class StreamPipeline {
       Run* run = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || slot(filled_).state == Run::kFree; });
+        slotFreed_.wait(lock, [&] { return stopping_ || slot(filled_).state == Run::kFree; });
         if (stopping_) return;
         run = &slot(filled_);
       }
@@ -171,7 +190,7 @@ class StreamPipeline {
         ++filled_;
         if (workers_.size() < jobs_ && workers_.size() < filled_) startWorker();
       }
-      changed_.notify_all();
+      runFilled_.notify_one();
     }
   }
 
@@ -228,7 +247,7 @@ class StreamPipeline {
       Run* run = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || readingDone_ || taken_ < filled_; });
+        runFilled_.wait(lock, [&] { return stopping_ || readingDone_ || taken_ < filled_; });
         if (stopping_ || taken_ >= filled_) return;
         run = &slot(taken_++);
         run->state = Run::kConverting;
@@ -239,7 +258,7 @@ class StreamPipeline {
         std::lock_guard<std::mutex> lock(mutex_);
         run->state = Run::kConverted;
       }
-      changed_.notify_all();
+      runConverted_.notify_one();
     }
   }
 
@@ -271,7 +290,7 @@ class StreamPipeline {
       Run* run = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] {
+        runConverted_.wait(lock, [&] {
           return stopping_ || slot(next).state == Run::kConverted ||
                  (readingDone_ && next >= filled_);
         });
@@ -320,7 +339,7 @@ class StreamPipeline {
       std::lock_guard<std::mutex> lock(mutex_);
       run.state = Run::kFree;
     }
-    changed_.notify_all();
+    slotFreed_.notify_one();
   }
 
   ByteSource& input_;
@@ -338,9 +357,11 @@ class StreamPipeline {
   ProgressTicker progress_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t filled_ = 0;  // runs handed to the converters
-  std::size_t taken_ = 0;   // runs a converter took
+  std::condition_variable slotFreed_;     // the reader waits for a free run
+  std::condition_variable runFilled_;     // the converters wait for a run to convert
+  std::condition_variable runConverted_;  // the writer waits for the next run
+  std::size_t filled_ = 0;                // runs handed to the converters
+  std::size_t taken_ = 0;                 // runs a converter took
   bool readingDone_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
