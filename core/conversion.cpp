@@ -1,9 +1,12 @@
 #include "core/conversion.h"
 
+#include <algorithm>
+
 #include "core/capacity.h"
 #include "core/dictionary.h"
-#include "core/engine/pane_conversion.h"
+#include "core/engine/piece_conversion.h"
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 namespace qem {
 namespace {
@@ -61,7 +64,18 @@ std::string ConvertLine(std::string_view line, const CompiledDictionary& diction
 
 void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary,
                      const CodePage& codePage, std::string& result, std::size_t capacity) {
-  ConvertPaneTextFast(sourcePaneText, dictionary, codePage, result, capacity);
+  // The desktop's own conversion, given the whole text as one piece. Room
+  // for the result as the source and a quarter more: replacements tend to
+  // be longer than their keys, and reserved memory never written costs
+  // nothing.
+  if (result.empty()) {
+    result.reserve(std::min(capacity, sourcePaneText.size() + sourcePaneText.size() / 4));
+    AdviseLargePages(result.data(), result.capacity());
+  }
+  PieceConversion conversion(
+      dictionary, codePage, [&result](std::string_view piece) { result.append(piece); }, capacity);
+  conversion.add(sourcePaneText);
+  conversion.finish();
 }
 
 void ConvertPaneTextReference(std::string_view sourcePaneText, const LineList& dictionary,

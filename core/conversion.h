@@ -30,8 +30,9 @@ std::string ConvertLine(std::string_view line, const CompiledDictionary& diction
                         std::size_t limit = kMemoCapacity);
 
 // Converts every line of a source pane's text and appends each result and
-// CR LF to `result` (which the caller has cleared). Runs on the fast engine
-// (core/engine), which gives the same bytes as the reference below. When the result would pass
+// CR LF to `result` (which the caller has cleared). Runs the desktop's
+// conversion (PieceConversion, core/engine) over the whole text as one
+// piece, which gives the same bytes as the reference below. When the result would pass
 // `capacity` it throws Error("Text exceeds memo capacity"); `result` then
 // holds the lines finished before.
 void ConvertPaneText(std::string_view sourcePaneText, const LineList& dictionary,

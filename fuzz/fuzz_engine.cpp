@@ -1,6 +1,10 @@
-// The fast engine against the reference: every line and every pane, with
-// capacity stops and several thread counts, must give the same bytes.
+// The fast engine against the reference: every line, and every pane through
+// the two ways the programs convert (the desktop's PieceConversion with the
+// text cut into pieces, the batch command's pipeline with its runs and
+// threads), with capacity stops, must give the same bytes.
 // Input: [code page][capacity][split][options][dictionary lines, split by 0x01 | pane text]
+// The options' low bits choose the pieces' size, the runs' size and the
+// number of threads.
 // A dictionary line 0x02 F R... stands for a key holding every byte value,
 // from F on, each after the lead byte 0x88 when F is odd, and the
 // replacement R: keys over the full byte range, 0x01 and CR LF included.
@@ -16,11 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/cli/cli_convert.h"
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/key_automaton.h"
 #include "core/engine/lines_converter.h"
-#include "core/engine/pane_conversion.h"
+#include "core/engine/piece_conversion.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/errors.h"
 
@@ -104,6 +109,31 @@ void CheckCompactForm(const CompiledDictionary& compiled, std::string_view text)
   fuzz::Check(Matches(compact, text) == Matches(dense, text), "the compact form finds otherwise");
 }
 
+// The input in reads of at most `largest` bytes.
+class PiecesSource : public cli::ByteSource {
+ public:
+  PiecesSource(std::string_view bytes, std::size_t largest) : bytes_(bytes), largest_(largest) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    const std::size_t count = std::min({size, largest_, bytes_.size()});
+    std::copy_n(bytes_.data(), count, buffer);
+    bytes_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t largest_;
+};
+
+class StringSink : public cli::ByteSink {
+ public:
+  explicit StringSink(std::string& bytes) : bytes_(bytes) {}
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+
+ private:
+  std::string& bytes_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -137,20 +167,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome expected = Capture([&](std::string& out) {
     ConvertPaneTextReference(pane, dictionary, codePage, out, capacity);
   });
-  const Outcome single = Capture(
-      [&](std::string& out) { ConvertPaneTextFast(pane, dictionary, codePage, out, capacity); });
-  fuzz::Check(single == expected, "the pane converts differently");
+  const std::size_t pieceSize = 1 + (data[3] & 0x0F) * 3;
+  const Outcome pieces = Capture([&](std::string& out) {
+    PieceConversion conversion(
+        dictionary, codePage, [&](std::string_view piece) { out += piece; }, capacity);
+    for (std::size_t at = 0; at < pane.size(); at += pieceSize) {
+      conversion.add(pane.substr(at, pieceSize));
+    }
+    conversion.finish();
+  });
+  fuzz::Check(pieces == expected, "the pane converts differently in pieces");
   const Outcome searched =
       Capture([&](std::string& out) { LinesConverter(direct).convert(pane, out, capacity); });
   fuzz::Check(searched == expected, "the pane converts differently by the direct search");
-  if (data[3] & 1) {
-    ParallelConversionOptions options;
-    options.threads = 2 + (data[3] >> 1) % 3;
-    options.chunkBytes = 1 + (data[3] >> 3);
-    const Outcome parallel = Capture([&](std::string& out) {
-      ConvertPaneTextParallel(pane, dictionary, codePage, out, capacity, options);
-    });
-    fuzz::Check(parallel == expected, "the pane converts differently on several threads");
+
+  // The batch command loads the text as a pane would and has no capacity
+  // but a line's: compared where the reference fits the small capacity.
+  const std::string loaded = NormalisePaneText(pane, codePage);
+  const Outcome loadedExpected = Capture([&](std::string& out) {
+    ConvertPaneTextReference(loaded, dictionary, codePage, out, capacity);
+  });
+  if (!loadedExpected.stopped) {
+    PiecesSource source(pane, pieceSize);
+    std::string streamed;
+    StringSink sink(streamed);
+    cli::ConversionSettings settings;
+    settings.progress = cli::ProgressMode::Off;
+    settings.jobs = 1 + (data[3] >> 4) % 4;
+    settings.runBytes = 1 + (data[3] >> 2) % 32;
+    cli::ConvertStream(source, sink, dictionary, codePage, settings);
+    fuzz::Check(streamed == loadedExpected.text, "the batch pipeline converts differently");
   }
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "core/engine/key_automaton.h"
 #include "core/engine/key_search.h"
 #include "core/engine/lines_converter.h"
-#include "core/engine/pane_conversion.h"
 
 namespace qem {
 namespace {
@@ -87,7 +86,7 @@ void ConvertPane(benchmark::State& state) {
   const std::string text = Text(1 << 20);
   for (auto _ : state) {
     std::string result;
-    ConvertPaneTextFast(text, dictionary, *codePage, result);
+    ConvertPaneText(text, dictionary, *codePage, result);
     benchmark::DoNotOptimize(result.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -113,21 +112,6 @@ void ConvertPaneLineByLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ConvertPaneLineByLine)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-void ConvertPaneParallel(benchmark::State& state) {
-  const auto codePage = MakeCodePage("1252");
-  const LineList dictionary = Dictionary(1000, 4);
-  const std::string text = Text(8 << 20);
-  ParallelConversionOptions options;
-  options.threads = static_cast<unsigned>(state.range(0));
-  for (auto _ : state) {
-    std::string result;
-    ConvertPaneTextParallel(text, dictionary, *codePage, result, kMemoCapacity, options);
-    benchmark::DoNotOptimize(result.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(ConvertPaneParallel)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // Where the key search's cost model switches (key_search.cpp): compiling
 // the automaton for a large dictionary (12-byte keys over 150 byte values)

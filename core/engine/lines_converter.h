@@ -32,6 +32,11 @@ class LinesConverter {
   void convert(std::string_view lines, std::string& result, std::size_t capacity,
                const std::function<void(std::size_t)>& onLines = {});
 
+  // The converter of single lines it uses: for a caller that must go line
+  // by line itself, without a second set of scratch buffers (a line that
+  // grows to the capacity leaves a few copies of it in each).
+  FastLineConverter& lineConverter() { return lineConverter_; }
+
  private:
   void convertLineByLine(std::span<const std::string_view> lines, std::string& result,
                          std::size_t capacity);

@@ -79,8 +79,7 @@ void PieceConversion::convertWholeLines(std::string_view lines) {
 }
 
 void PieceConversion::convertLineByLine(std::string_view lines) {
-  converterFor(lines);
-  FastLineConverter converter(*dictionary_);
+  FastLineConverter& converter = converterFor(lines).lineConverter();
   for (const std::string_view line : PaneLines(lines)) {
     const std::string_view converted = converter.convert(line, capacity_);
     if (!LineFits(written_, converted.size(), capacity_)) ThrowTextExceedsCapacity();

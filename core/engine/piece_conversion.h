@@ -1,8 +1,10 @@
 #pragma once
 // A pane's text converted as it comes, piece by piece, and given out piece
 // by piece: neither the whole text nor the whole result need exist at once.
-// Joined, the pieces given out are exactly what ConvertPaneTextFast gives for
-// the whole text, the capacity stop included.
+// Joined, the pieces given out are exactly what the reference conversion
+// (ConvertPaneTextReference) gives for the whole text, the capacity stop
+// included. The desktop's ReConvert runs one; ConvertPaneText runs one over
+// a text given whole.
 
 #include <cstddef>
 #include <functional>

@@ -18,6 +18,7 @@
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "tests/engine/random_cases.h"
 
 namespace qem::cli {
 namespace {
@@ -131,6 +132,42 @@ TEST(ConvertStream, GivesTheWholeTextResultForEveryCut) {
             << alphabet.codePage << " run " << how.runBytes << " read " << how.largestRead
             << " jobs " << how.jobs << " input " << ::testing::PrintToString(input);
       }
+    }
+  }
+}
+
+// Random dictionaries and texts of the engine's differential cases (letters
+// in both cases, lead and trail bytes, broken UTF-8, breaks in keys and
+// replacements, every byte value now and then), and cascading ones on lines
+// of recurring words, through the pipeline with random runs, reads and
+// thread counts: the reference's result on the loaded text.
+TEST(ConvertStream, RandomDictionariesGiveTheReferenceResultForEveryRunAndThreadCount) {
+  std::mt19937 random(2027);
+  for (const test::Alphabet& alphabet : test::Alphabets()) {
+    const auto codePage = MakeCodePage(alphabet.codePage);
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+      test::CaseMaker maker(alphabet, seed * 6007u);
+      LineList dictionary;
+      std::string input;
+      if (maker.chance(30)) {
+        dictionary = maker.cascadeDictionary(maker.number(1, 30));
+        std::vector<std::string> vocabulary;
+        for (int i = maker.number(1, 6); i > 0; --i) vocabulary.push_back(maker.letters(1, 5));
+        for (int i = maker.number(0, 40); i > 0; --i) {
+          input += maker.wordsLine(vocabulary, 8) + (maker.chance(20) ? "\n" : "\r\n");
+        }
+      } else {
+        dictionary = maker.dictionary(maker.chance(10) ? 200 : 10);
+        input = maker.paneText(40, 10);
+      }
+      const std::string expected = WholeTextResult(input, dictionary, *codePage);
+      const Streamed how{static_cast<std::size_t>(maker.number(1, 80)),
+                         static_cast<std::size_t>(maker.number(1, 100)),
+                         static_cast<unsigned>(maker.number(1, 6))};
+      ASSERT_EQ(ConvertStreamed(input, dictionary, *codePage, how, random), expected)
+          << alphabet.codePage << " seed " << seed << " run " << how.runBytes << " read "
+          << how.largestRead << " jobs " << how.jobs << " input "
+          << ::testing::PrintToString(input);
     }
   }
 }

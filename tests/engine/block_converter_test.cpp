@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/conversion.h"
-#include "core/engine/pane_conversion.h"
 #include "outcome.h"
 #include "platform/errors.h"
 #include "random_cases.h"
@@ -21,7 +20,7 @@ Outcome Reference(std::string_view pane, const LineList& dictionary, const CodeP
 Outcome Fast(std::string_view pane, const LineList& dictionary, const CodePage& codePage,
              std::size_t capacity) {
   return Capture(
-      [&](std::string& out) { ConvertPaneTextFast(pane, dictionary, codePage, out, capacity); });
+      [&](std::string& out) { ConvertPaneText(pane, dictionary, codePage, out, capacity); });
 }
 
 // Panes of many lines go through the block conversion in several blocks;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/engine/pane_conversion.h"
 #include "outcome.h"
 #include "platform/errors.h"
 
@@ -197,7 +196,7 @@ TEST(CharacterScan, PanesAsTheReference) {
         ConvertPaneTextReference(pane, dictionary, *codePage, out, kMemoCapacity);
       });
       ASSERT_EQ(Capture([&](std::string& out) {
-                  ConvertPaneTextFast(pane, dictionary, *codePage, out, kMemoCapacity);
+                  ConvertPaneText(pane, dictionary, *codePage, out, kMemoCapacity);
                 }),
                 expected)
           << page.name << " round " << round;

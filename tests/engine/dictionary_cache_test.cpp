@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/conversion.h"
-#include "core/engine/pane_conversion.h"
 
 namespace qem {
 namespace {
@@ -63,7 +62,7 @@ TEST(SharedFastDictionary, OutlivesTheCallersCodePage) {
   const auto page = MakeCodePage("932");
   EXPECT_EQ(SharedFastDictionary(dictionary, *page), fast);
   std::string result;
-  ConvertPaneTextFast("\x82\x81\r\n", dictionary, *page, result);
+  ConvertPaneText("\x82\x81\r\n", dictionary, *page, result);
   EXPECT_EQ(result, "A\r\n");
 }
 

@@ -1,6 +1,7 @@
 // The fast engine against the reference on random texts and dictionaries:
-// every line, every pane, every capacity, every thread count must give the
-// same bytes and the same capacity stop.
+// every line, every pane cut into random pieces, every capacity must give
+// the same bytes and the same capacity stop. (The batch command's pipeline,
+// with its threads and runs, is compared in tests/cli_engine.)
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include "core/engine/fast_converter.h"
 #include "core/engine/key_search.h"
 #include "core/engine/lines_converter.h"
-#include "core/engine/pane_conversion.h"
+#include "core/engine/piece_conversion.h"
 #include "outcome.h"
 #include "platform/errors.h"
 #include "random_cases.h"
@@ -36,6 +37,23 @@ testing::AssertionResult SameLine(FastLineConverter& converter, const CompiledDi
   if (actual == expected) return testing::AssertionSuccess();
   return testing::AssertionFailure()
          << "limit " << limit << ": " << actual << ", expected " << expected;
+}
+
+// The desktop's conversion: the pane text handed over in random pieces (of
+// 0 to `largest` bytes, cut anywhere), the result joined from what it gives.
+Outcome InRandomPieces(const std::string& text, const LineList& dictionary,
+                       const CodePage& codePage, std::size_t capacity, test::CaseMaker& maker,
+                       int largest) {
+  return Capture([&](std::string& out) {
+    PieceConversion conversion(
+        dictionary, codePage, [&](std::string_view piece) { out += piece; }, capacity);
+    for (std::size_t at = 0; at < text.size();) {
+      const auto size = static_cast<std::size_t>(maker.number(0, largest));
+      conversion.add(std::string_view(text).substr(at, size));
+      at += size;
+    }
+    conversion.finish();
+  });
 }
 
 class Differential : public testing::TestWithParam<test::Alphabet> {
@@ -68,7 +86,7 @@ TEST_P(Differential, LinesMatchTheReference) {
   }
 }
 
-TEST_P(Differential, PanesMatchTheReferenceForEveryThreadCount) {
+TEST_P(Differential, PanesMatchTheReferenceForEveryCut) {
   for (unsigned seed = 1; seed <= 1500; ++seed) {
     test::CaseMaker maker(GetParam(), seed * 7919u);
     const LineList dictionary = maker.dictionary(10);
@@ -78,10 +96,14 @@ TEST_P(Differential, PanesMatchTheReferenceForEveryThreadCount) {
     const Outcome expected = Capture([&](std::string& out) {
       ConvertPaneTextReference(text, dictionary, *codePage_, out, capacity);
     });
-    const Outcome single = Capture([&](std::string& out) {
-      ConvertPaneTextFast(text, dictionary, *codePage_, out, capacity);
-    });
-    ASSERT_EQ(single, expected) << "seed " << seed << " capacity " << capacity << "\n"
+    const Outcome whole = Capture(
+        [&](std::string& out) { ConvertPaneText(text, dictionary, *codePage_, out, capacity); });
+    ASSERT_EQ(whole, expected) << "seed " << seed << " capacity " << capacity << "\n"
+                               << Describe(dictionary, text);
+    const int largest = maker.chance(50) ? 4 : 40;
+    const Outcome pieces = InRandomPieces(text, dictionary, *codePage_, capacity, maker, largest);
+    ASSERT_EQ(pieces, expected) << "pieces up to " << largest << ", seed " << seed << " capacity "
+                                << capacity << "\n"
                                 << Describe(dictionary, text);
     const Outcome searched = Capture([&](std::string& out) {
       const FastDictionary direct(dictionary, *codePage_, KeySearch::Direct);
@@ -90,17 +112,6 @@ TEST_P(Differential, PanesMatchTheReferenceForEveryThreadCount) {
     ASSERT_EQ(searched, expected) << "direct search, seed " << seed << " capacity " << capacity
                                   << "\n"
                                   << Describe(dictionary, text);
-    for (const unsigned threads : {2u, 5u}) {
-      ParallelConversionOptions options;
-      options.threads = threads;
-      options.chunkBytes = static_cast<std::size_t>(maker.number(1, 30));
-      const Outcome parallel = Capture([&](std::string& out) {
-        ConvertPaneTextParallel(text, dictionary, *codePage_, out, capacity, options);
-      });
-      ASSERT_EQ(parallel, expected)
-          << "seed " << seed << " threads " << threads << " capacity " << capacity << "\n"
-          << Describe(dictionary, text);
-    }
   }
 }
 
@@ -133,17 +144,8 @@ TEST_P(Differential, CascadesMatchTheReference) {
     const Outcome expected = Capture([&](std::string& out) {
       ConvertPaneTextReference(text, dictionary, *codePage_, out, capacity);
     });
-    const Outcome single = Capture([&](std::string& out) {
-      ConvertPaneTextFast(text, dictionary, *codePage_, out, capacity);
-    });
-    ASSERT_EQ(single, expected) << "seed " << seed << "\n" << Describe(dictionary, text);
-    ParallelConversionOptions options;
-    options.threads = 3;
-    options.chunkBytes = static_cast<std::size_t>(maker.number(1, 200));
-    const Outcome parallel = Capture([&](std::string& out) {
-      ConvertPaneTextParallel(text, dictionary, *codePage_, out, capacity, options);
-    });
-    ASSERT_EQ(parallel, expected) << "seed " << seed << "\n" << Describe(dictionary, text);
+    const Outcome pieces = InRandomPieces(text, dictionary, *codePage_, capacity, maker, 60);
+    ASSERT_EQ(pieces, expected) << "seed " << seed << "\n" << Describe(dictionary, text);
   }
 }
 
@@ -198,19 +200,18 @@ TEST(DifferentialLarge, CompactAutomatonMatchesTheReference) {
     const std::string pane = std::string(line) + "\r\n";
     ASSERT_EQ(ChooseKeySearch(compiled.entries(), PaneTextExtent(pane)), KeySearch::Direct);
     std::string direct;
-    ConvertPaneTextFast(pane, dictionary, *codePage, direct);
+    ConvertPaneText(pane, dictionary, *codePage, direct);
     ASSERT_EQ(direct, ConvertLine(line, compiled) + "\r\n") << "line " << line;
   }
   ASSERT_EQ(SharedFastDictionary(dictionary, *codePage)->keySearch(), KeySearch::Automaton)
       << "a text of any size";
-  std::string expected, single, parallel;
+  std::string expected, whole;
   ConvertPaneTextReference(text, dictionary, *codePage, expected);
-  ConvertPaneTextFast(text, dictionary, *codePage, single);
-  EXPECT_EQ(single, expected);
-  ParallelConversionOptions options;
-  options.threads = 3;
-  ConvertPaneTextParallel(text, dictionary, *codePage, parallel, kMemoCapacity, options);
-  EXPECT_EQ(parallel, expected);
+  ConvertPaneText(text, dictionary, *codePage, whole);
+  EXPECT_EQ(whole, expected);
+  test::CaseMaker maker(test::Alphabets()[0], 29);
+  EXPECT_EQ(InRandomPieces(text, dictionary, *codePage, kMemoCapacity, maker, 500),
+            (Outcome{false, expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, Differential, testing::ValuesIn(test::Alphabets()),

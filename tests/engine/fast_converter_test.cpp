@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "core/conversion.h"
-#include "core/engine/pane_conversion.h"
 #include "platform/errors.h"
 
 namespace qem {
@@ -167,7 +166,7 @@ TEST(FastLine, KeysOverEveryByteValue) {
     }
     const std::string text = "xaby\r\nx" + wide + "y\r\n";
     std::string pane, reference;
-    ConvertPaneTextFast(text, dictionary, *codePage, pane);
+    ConvertPaneText(text, dictionary, *codePage, pane);
     ConvertPaneTextReference(text, dictionary, *codePage, reference);
     EXPECT_EQ(pane, reference) << page;
     EXPECT_EQ(pane, "xdy\r\nxWy\r\n") << page;

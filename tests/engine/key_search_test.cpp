@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/conversion.h"
 #include "core/engine/dictionary_cache.h"
-#include "core/engine/pane_conversion.h"
 
 namespace qem {
 namespace {
@@ -72,7 +72,7 @@ TEST(ChooseKeySearch, TheKeptDictionaryKeepsItsAutomaton) {
   EXPECT_EQ(SharedFastDictionary(dictionary, *page, PaneTextExtent(small)), compiled);
 
   std::string result;
-  ConvertPaneTextFast(small, dictionary, *page, result);
+  ConvertPaneText(small, dictionary, *page, result);
   EXPECT_EQ(result, "x and more\r\n");
 }
 

@@ -3,7 +3,7 @@
 // breaks, and the editor's settings back as they were, also after a failure.
 #include <gtest/gtest.h>
 
-#include "core/engine/pane_conversion.h"
+#include "core/conversion.h"
 #include "core/textlines.h"
 #include "platform/errors.h"
 #include "qt_test_support.h"
@@ -56,7 +56,7 @@ TEST(PanePieces, AConversionAtStartGivesTheWholeConversionsResult) {
     LineList dictionary;
     ReadLineList(folder.dicPath().string(), dictionary);
     std::string expected;
-    ConvertPaneTextFast(source, dictionary, *windows.codePage, expected);
+    ConvertPaneText(source, dictionary, *windows.codePage, expected);
     EXPECT_GT(expected.size(), std::size_t{4} << 20);
     EXPECT_TRUE(windows.form1->memo1().text() == source);
     EXPECT_TRUE(windows.form1->memo2().text() == expected);

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "core/engine/pane_conversion.h"
+#include "core/conversion.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "tests/reliability/child_process.h"
@@ -75,8 +75,7 @@ Workload MakeWorkload() {
 std::string ConvertedBlock(const Workload& work) {
   const auto codePage = MakeCodePage("1252");
   std::string converted;
-  ConvertPaneTextFast(NormalisePaneText(work.block, *codePage), work.dictionary, *codePage,
-                      converted);
+  ConvertPaneText(NormalisePaneText(work.block, *codePage), work.dictionary, *codePage, converted);
   return converted;
 }
 
