@@ -13,10 +13,6 @@
 
 namespace qem {
 
-[[noreturn]] inline void ThrowTextExceedsCapacity() {
-  throw Error(std::string(kTextExceedsMemoCapacity));
-}
-
 // Whether a line of `lineSize` bytes and its break still fit after `resultSize` bytes.
 inline bool LineFits(std::size_t resultSize, std::size_t lineSize, std::size_t capacity) {
   return resultSize <= capacity && lineSize + kLineBreak.size() <= capacity - resultSize;

@@ -55,7 +55,7 @@ void DictionaryFile::load(LineList& list) {
   Contents contents;
   if (!readNow(contents)) {
     if (contents.stamp.kind == FileStamp::Kind::Missing) found_ = Found::Nothing;
-    throw Error(CannotOpenFileMessage(fileName_));
+    throw Error(ErrorKind::Open, CannotOpenFileMessage(fileName_));
   }
   list = SplitIntoLines(contents.bytes);
   found_ = Found::Lines;
@@ -86,7 +86,8 @@ void DictionaryFile::saveAtExit(const LineList& list) {
     }
     // There but unreadable: never replaced. After a failed load the
     // skipped save is said even without changes.
-    if (changed || found_ == Found::Unreadable) throw Error(DictionaryNotReadMessage(fileName_));
+    if (changed || found_ == Found::Unreadable)
+      throw Error(ErrorKind::DictionaryNotRead, DictionaryNotReadMessage(fileName_));
     return;
   }
 
@@ -98,7 +99,8 @@ void DictionaryFile::saveAtExit(const LineList& list) {
     return;  // someone else's version, and nothing of ours to add
   }
   if (!LinesHoldWhole(now.bytes)) {
-    if (changed) throw Error(DictionaryNotPlainTextMessage(fileName_));
+    if (changed)
+      throw Error(ErrorKind::DictionaryNotPlainText, DictionaryNotPlainTextMessage(fileName_));
     return;
   }
   LineList lines = SplitIntoLines(now.bytes);

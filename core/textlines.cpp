@@ -15,8 +15,6 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-[[noreturn]] void ThrowCapacity() { throw Error(std::string(kTextExceedsMemoCapacity)); }
-
 // Files up to this size are read into one buffer of their size; a larger
 // one may be mostly a hole after an early NUL, so it is read chunk by chunk.
 constexpr std::size_t kDirectReadLimit = std::size_t{64} << 20;
@@ -50,7 +48,7 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
   std::vector<std::unique_ptr<char[]>> chunks;
   std::vector<std::size_t> sizes;
   std::size_t total = start.size();
-  if (total > capacity) ThrowCapacity();
+  if (total > capacity) ThrowTextExceedsCapacity();
   for (bool more = true; more;) {
     auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     std::size_t filled = 0;
@@ -68,7 +66,7 @@ std::string ReadUpToFirstNul(InputFile& file, std::size_t capacity) {
       }
       // Breaks only grow when normalised, so raw text over the capacity can
       // never fit; stop reading before it costs more memory.
-      if (total > capacity) ThrowCapacity();
+      if (total > capacity) ThrowTextExceedsCapacity();
     }
     if (filled == 0) break;
     chunks.push_back(std::move(chunk));
@@ -188,7 +186,7 @@ void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std
                            std::string& text) {
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-  if (bytes.size() > capacity) ThrowCapacity();
+  if (bytes.size() > capacity) ThrowTextExceedsCapacity();
 
   // Only a double-byte code page can have CR or LF inside a character (as
   // the byte after a lead byte); elsewhere every CR and LF is a break.
@@ -216,7 +214,7 @@ void NormalisePaneTextInto(std::string_view bytes, const CodePage& codePage, std
       text += kLineBreak;
       run += crlf ? 2 : 1;
     }
-    if (text.size() > capacity) ThrowCapacity();
+    if (text.size() > capacity) ThrowTextExceedsCapacity();
     pos = run;
   }
 }

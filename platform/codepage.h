@@ -94,7 +94,7 @@ class CodePage {
 // "utf-8", "utf8", "932", "shift_jis", "sjis", "936", "gbk", "949", "euc-kr",
 // "950", "big5", "koi8-r", "866", "iso-8859-5", ... `language` selects the
 // case rules ("tr" and "az" have their own dotted and dotless i).
-// Throws std::invalid_argument for a name it does not know.
+// Throws Error(ErrorKind::UnknownCodePage) for a name it does not know.
 std::unique_ptr<CodePage> MakeCodePage(std::string_view name, std::string_view language = {});
 
 // The user's code page and case rules, as the system reports them.

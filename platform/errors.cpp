@@ -1,8 +1,15 @@
 #include "platform/errors.h"
 
+#include <new>
 #include <utility>
 
 namespace qem {
+
+ErrorKind KindOf(const std::exception& failure) noexcept {
+  if (const auto* error = dynamic_cast<const Error*>(&failure)) return error->kind();
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return ErrorKind::OutOfMemory;
+  return ErrorKind::Other;
+}
 
 std::string CannotOpenFileMessage(std::string_view fileName) {
   return "Cannot open file " + std::string(fileName);
@@ -19,18 +26,25 @@ std::string CannotRestoreFileMessage(std::string_view fileName, std::string_view
 
 void ThrowCannotOpenFile(std::string_view fileName) {
   std::string reason = SystemReason();
-  throw Error(CannotOpenFileMessage(fileName), std::move(reason));
+  throw Error(ErrorKind::Open, CannotOpenFileMessage(fileName), std::move(reason));
 }
 
 void ThrowCannotCreateFile(std::string_view fileName) {
   std::string reason = SystemReason();
-  throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+  throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
 }
 
-void ThrowSystemFailure(std::string_view message) {
+void ThrowStreamReadError() {
   std::string reason = SystemReason();
-  throw Error(std::string(message), std::move(reason));
+  throw Error(ErrorKind::Read, kStreamReadError, std::move(reason));
 }
+
+void ThrowStreamWriteError() {
+  std::string reason = SystemReason();
+  throw Error(ErrorKind::Write, kStreamWriteError, std::move(reason));
+}
+
+void ThrowTextExceedsCapacity() { throw Error(ErrorKind::Capacity, kTextExceedsMemoCapacity); }
 
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);

@@ -1,7 +1,8 @@
 #pragma once
-// Failures are exceptions carrying the program's own message texts; they are
-// caught only where a command handler ends and shown there.
+// Failures are exceptions carrying the program's own message texts and a
+// kind; they are caught only where a command handler ends and shown there.
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,20 +10,42 @@
 
 namespace qem {
 
+// What failed, so that a handler chooses what to do and say without reading
+// the message. Each kind has one message text (below).
+enum class ErrorKind {
+  Open,                    // "Cannot open file %s"
+  Create,                  // "Cannot create file %s"
+  Read,                    // "Stream read error"
+  Write,                   // "Stream write error"
+  Restore,                 // "Cannot restore file %s, its old content is in %s"
+  Capacity,                // "Text exceeds memo capacity"
+  LineTooLong,             // the batch command's line over what a pane holds
+  UnknownCodePage,         // a code page that is unknown or not to be had here
+  DictionaryNotRead,       // the exit save kept a "dic.txt" it cannot read
+  DictionaryNotPlainText,  // the exit save kept a "dic.txt" its lines do not hold
+  EntryHoldsLineBreak,     // a dictionary entry typed with a line break
+  OutOfMemory,             // std::bad_alloc, "Out of memory"
+  Other,                   // any other exception
+};
+
 // what() is the message a window shows; reason() is the system's own words
 // for the failure behind it ("Permission denied"), or "" when there are none.
 // Windows show only the message; the batch command adds the reason.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message, std::string reason = {})
-      : std::runtime_error(message), reason_(std::move(reason)) {}
-  explicit Error(const char* message, std::string reason = {})
-      : std::runtime_error(message), reason_(std::move(reason)) {}
+  Error(ErrorKind kind, std::string_view message, std::string reason = {})
+      : std::runtime_error(std::string(message)), kind_(kind), reason_(std::move(reason)) {}
+  ErrorKind kind() const noexcept { return kind_; }
   const std::string& reason() const noexcept { return reason_; }
 
  private:
+  ErrorKind kind_;
   std::string reason_;
 };
+
+// The kind of any failure: an Error's own, kOutOfMemory for std::bad_alloc,
+// kOther for the rest.
+ErrorKind KindOf(const std::exception& failure) noexcept;
 
 // The system's words for its last failure (errno on POSIX, GetLastError on
 // Windows), read at once before another call changes them.
@@ -32,7 +55,10 @@ std::string SystemReason();
 // building the message cannot change it.
 [[noreturn]] void ThrowCannotOpenFile(std::string_view fileName);
 [[noreturn]] void ThrowCannotCreateFile(std::string_view fileName);
-[[noreturn]] void ThrowSystemFailure(std::string_view message);
+[[noreturn]] void ThrowStreamReadError();
+[[noreturn]] void ThrowStreamWriteError();
+// "Text exceeds memo capacity", which has no system reason.
+[[noreturn]] void ThrowTextExceedsCapacity();
 
 // The message texts, exactly as the user sees them (before the full stop
 // that the error box adds).

@@ -28,7 +28,7 @@ EntryOutcome ApplyDictionaryEntry(LineList& dicList, const EntryPlan& plan, std:
                                   std::string_view replacement, const CodePage& codePage,
                                   DictionaryChanges* changes) {
   if (HoldsLineBreak(key) || HoldsLineBreak(replacement)) {
-    throw Error(std::string(kEntryHoldsLineBreak));
+    throw Error(ErrorKind::EntryHoldsLineBreak, kEntryHoldsLineBreak);
   }
   std::string line = MakeDictionaryLine(key, replacement);
   if (plan.mode == EntryMode::Edit) {

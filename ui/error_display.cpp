@@ -9,10 +9,10 @@
 namespace qem {
 namespace {
 
-void Show(ErrorDisplay& display, std::string_view message) noexcept {
+void Show(ErrorDisplay& display, std::string_view message,
+          std::size_t name = std::string_view::npos) noexcept {
   try {
     const std::string text = ErrorBoxText(message);
-    const std::size_t name = FileNameOffsetIn(message);
     if (name != std::string_view::npos) {
       display.showErrorNamingFile(text, name, message.size() - name);
       return;
@@ -25,13 +25,12 @@ void Show(ErrorDisplay& display, std::string_view message) noexcept {
 
 }  // namespace
 
-std::size_t FileNameOffsetIn(std::string_view message) {
-  for (const std::string& prefix : {CannotOpenFileMessage(""), CannotCreateFileMessage("")}) {
-    if (message.size() > prefix.size() && message.substr(0, prefix.size()) == prefix) {
-      return prefix.size();
-    }
-  }
-  return std::string_view::npos;
+std::size_t FileNameOffsetIn(const Error& error) {
+  std::size_t offset = std::string_view::npos;
+  if (error.kind() == ErrorKind::Open) offset = CannotOpenFileMessage("").size();
+  if (error.kind() == ErrorKind::Create) offset = CannotCreateFileMessage("").size();
+  const std::string_view message = error.what();
+  return offset < message.size() ? offset : std::string_view::npos;
 }
 
 bool RunHandler(ErrorDisplay& display, const std::function<void()>& handler) noexcept {
@@ -39,7 +38,7 @@ bool RunHandler(ErrorDisplay& display, const std::function<void()>& handler) noe
     handler();
     return true;
   } catch (const Error& error) {
-    Show(display, error.what());
+    Show(display, error.what(), FileNameOffsetIn(error));
   } catch (const std::bad_alloc&) {
     Show(display, kOutOfMemory);
   } catch (const std::exception& error) {

@@ -28,10 +28,10 @@ class ErrorDisplay {
   }
 };
 
-// Where a message built by CannotOpenFileMessage or CannotCreateFileMessage
-// holds its file name: the name runs from the returned offset to the end of
-// the message. npos for any other message.
-std::size_t FileNameOffsetIn(std::string_view message);
+// Where the message of an open or create failure holds its file name: the
+// name runs from the returned offset to the end of the message. npos for any
+// other kind, or an empty name.
+std::size_t FileNameOffsetIn(const Error& error);
 
 // Runs `handler`. A qem::Error, std::bad_alloc or other std::exception that
 // leaves it is shown as ErrorBoxText(message) and then dropped; anything

@@ -11,7 +11,7 @@ void TextPane::setText(std::string_view bytes) {
   // The pane's text ends at the first NUL, as a NUL-terminated edit control's does.
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-  if (bytes.size() > kMemoCapacity) throw Error(std::string(kTextExceedsMemoCapacity));
+  if (bytes.size() > kMemoCapacity) ThrowTextExceedsCapacity();
   replaceText(bytes);
 }
 
@@ -27,7 +27,7 @@ void TextPane::setTextInPieces(std::size_t roomHint,
       piece = piece.substr(0, nul);
       ended = true;
     }
-    if (piece.size() > kMemoCapacity - total) throw Error(std::string(kTextExceedsMemoCapacity));
+    if (piece.size() > kMemoCapacity - total) ThrowTextExceedsCapacity();
     total += piece.size();
     appendPiece(piece);
   };

@@ -41,7 +41,7 @@ std::size_t RunBytesFor(std::size_t inputSize, unsigned jobs) {
   return std::clamp(inputSize / (std::size_t{4} * jobs), kSmallestRunBytes, kDefaultRunBytes);
 }
 
-[[noreturn]] void ThrowLineTooLong() { throw Error(std::string(kLineTooLong)); }
+[[noreturn]] void ThrowLineTooLong() { throw Error(ErrorKind::LineTooLong, kLineTooLong); }
 
 // Replaces each CR LF in `bytes` by `lineBreak` (at most two bytes) in place.
 void ReplaceBreaks(std::string& bytes, std::string_view lineBreak) {
@@ -271,14 +271,14 @@ class StreamPipeline {
         for (const std::string_view line : PaneLines(run.paneText)) {
           run.output += lines->convert(line, kRunResultBudget);
           run.output += lineBreak_;
-          if (run.output.size() > kRunResultBudget)
-            throw Error(std::string(kTextExceedsMemoCapacity));
+          if (run.output.size() > kRunResultBudget) ThrowTextExceedsCapacity();
         }
       } else {
         converter.convert(run.paneText, run.output, kRunResultBudget);
         if (replaceBreaks_) ReplaceBreaks(run.output, lineBreak_);
       }
-    } catch (const Error&) {
+    } catch (const Error& error) {
+      if (error.kind() != ErrorKind::Capacity) throw;
       run.lineByLine = true;  // the writer converts it line by line, as it writes
       run.output.clear();
     }
@@ -321,7 +321,8 @@ class StreamPipeline {
       std::string_view converted;
       try {
         converted = lines.convert(line, kLongestLine);
-      } catch (const Error&) {
+      } catch (const Error& error) {
+        if (error.kind() != ErrorKind::Capacity) throw;
         ThrowLineTooLong();
       }
       if (converted.size() > kLongestLine) ThrowLineTooLong();

@@ -1,6 +1,5 @@
 #include "app/cli/cli_messages.h"
 
-#include <new>
 #include <string_view>
 
 #include "app/cli/cli_options.h"
@@ -9,21 +8,36 @@
 namespace qem::cli {
 namespace {
 
-enum class Step { Open, Create, Read, Write, Convert };
+// What the line says failed, and on which file: opening and reading are the
+// input's (or the dictionary's), creating and writing the output's.
+struct Step {
+  std::string_view verb;
+  bool onOutput = false;
+  bool ownWords = false;  // the message says more than the verb: it follows
+};
 
-// The step a failure of the platform or the core happened in, told by its
-// message.
-Step StepOf(const std::exception& failure) {
-  const std::string_view message = failure.what();
-  if (message.starts_with(CannotOpenFileMessage(""))) return Step::Open;
-  if (message.starts_with(CannotCreateFileMessage(""))) return Step::Create;
-  if (message == kStreamReadError) return Step::Read;
-  if (message == kStreamWriteError) return Step::Write;
-  return Step::Convert;
+Step StepOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Open:
+      return {"cannot open "};
+    case ErrorKind::Read:
+      return {"cannot read "};
+    case ErrorKind::Create:
+      return {"cannot create ", true};
+    case ErrorKind::Write:
+      return {"cannot write ", true};
+    case ErrorKind::Restore:  // a failed write whose old file could not come back
+      return {"cannot write ", true, true};
+    case ErrorKind::OutOfMemory:
+      return {"cannot convert "};
+    default:
+      break;
+  }
+  return {"cannot convert ", false, true};
 }
 
 std::string ReasonOf(const std::exception& failure) {
-  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return "out of memory";
+  if (KindOf(failure) == ErrorKind::OutOfMemory) return "out of memory";
   if (const auto* error = dynamic_cast<const Error*>(&failure)) return error->reason();
   return {};
 }
@@ -34,22 +48,6 @@ std::string OwnWords(const std::exception& failure) {
   std::string words = failure.what();
   if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] += 'a' - 'A';
   return words;
-}
-
-std::string_view Verb(Step step) {
-  switch (step) {
-    case Step::Open:
-      return "cannot open ";
-    case Step::Create:
-      return "cannot create ";
-    case Step::Read:
-      return "cannot read ";
-    case Step::Write:
-      return "cannot write ";
-    case Step::Convert:
-      break;
-  }
-  return "cannot convert ";
 }
 
 std::string InputName(const std::string& input) {
@@ -68,23 +66,23 @@ std::string WithReason(std::string line, const std::string& reason) {
 }  // namespace
 
 std::string DictionaryFailure(const std::exception& failure, const std::string& dictionary) {
-  const Step step = StepOf(failure);
-  if (step != Step::Convert) {
-    return WithReason(std::string(Verb(step)) + "dictionary " + dictionary, ReasonOf(failure));
+  const ErrorKind kind = KindOf(failure);
+  if (kind == ErrorKind::Open || kind == ErrorKind::Read) {
+    return WithReason(std::string(StepOf(kind).verb) + "dictionary " + dictionary,
+                      ReasonOf(failure));
   }
-  const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
-  return "cannot load dictionary " + dictionary + ": " +
-         (outOfMemory ? ReasonOf(failure) : OwnWords(failure));
+  const bool outOfMemory = kind == ErrorKind::OutOfMemory;
+  return WithReason("cannot load dictionary " + dictionary + ": " +
+                        (outOfMemory ? ReasonOf(failure) : OwnWords(failure)),
+                    outOfMemory ? std::string() : ReasonOf(failure));
 }
 
 std::string ConversionFailure(const std::exception& failure, const std::string& input,
                               const std::string& output) {
-  const Step step = StepOf(failure);
-  const bool onOutput = step == Step::Create || step == Step::Write;
-  std::string line = std::string(Verb(step)) + (onOutput ? OutputName(output) : InputName(input));
-  if (step == Step::Convert && dynamic_cast<const std::bad_alloc*>(&failure) == nullptr) {
-    line += ": " + OwnWords(failure);
-  }
+  const Step step = StepOf(KindOf(failure));
+  std::string line =
+      std::string(step.verb) + (step.onOutput ? OutputName(output) : InputName(input));
+  if (step.ownWords) line += ": " + OwnWords(failure);
   return WithReason(line, ReasonOf(failure));
 }
 

@@ -100,7 +100,9 @@ void Report(std::ostream& err, const std::string& message) {
 }  // namespace
 
 int RunCli(const CliOptions& options, std::ostream& err) {
-  const std::string dictionaryFile = options.dictionary.value_or(DefaultDictionaryFileName());
+  // The program's own folder is looked up only when no dictionary is named.
+  const std::string dictionaryFile =
+      options.dictionary ? *options.dictionary : DefaultDictionaryFileName();
   if (const auto refusal = ResultOverReadFile(options, dictionaryFile)) {
     return ReportUsageError(err, *refusal);
   }

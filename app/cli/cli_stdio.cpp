@@ -33,14 +33,14 @@ std::string ReadStandardInput(std::size_t capacity) {
     bytes.append(chunk, count);
     if (bytes.find('\0', before) != std::string::npos || bytes.size() > capacity) break;
   }
-  if (std::ferror(stdin)) throw Error(std::string(kStreamReadError), SystemReason());
+  if (std::ferror(stdin)) ThrowStreamReadError();
   return bytes;
 }
 
 void WriteStandardOutput(std::string_view bytes) {
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   if (written != bytes.size() || std::fflush(stdout) != 0) {
-    throw Error(std::string(kStreamWriteError), SystemReason());
+    ThrowStreamWriteError();
   }
 }
 
@@ -53,7 +53,7 @@ void WriteDescriptor(int descriptor, std::string_view bytes) {
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
 #endif
-    if (written <= 0) throw Error(std::string(kStreamWriteError), SystemReason());
+    if (written <= 0) ThrowStreamWriteError();
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }

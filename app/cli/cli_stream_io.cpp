@@ -47,7 +47,7 @@ std::size_t StandardInputSource::read(char* buffer, std::size_t size) {
     const ssize_t got = ::read(STDIN_FILENO, buffer, size);
 #endif
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw Error(std::string(kStreamReadError), SystemReason());
+    if (errno != EINTR) ThrowStreamReadError();
   }
 }
 
@@ -68,14 +68,14 @@ std::unique_ptr<ByteSource> OpenSource(const std::string& input) {
 
 void StandardOutputSink::write(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-    throw Error(std::string(kStreamWriteError), SystemReason());
+    ThrowStreamWriteError();
   }
 }
 
 void DescriptorSink::write(std::string_view bytes) { WriteDescriptor(descriptor_, bytes); }
 
 void StandardOutputSink::flush() {
-  if (std::fflush(stdout) != 0) throw Error(std::string(kStreamWriteError), SystemReason());
+  if (std::fflush(stdout) != 0) ThrowStreamWriteError();
 }
 
 }  // namespace qem::cli

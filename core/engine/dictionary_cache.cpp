@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dictionary.h"
+#include "platform/errors.h"
 
 namespace qem {
 namespace {
@@ -19,7 +20,8 @@ const CodePage* OwnCodePage(const CodePage& like) {
   }
   try {
     pages.push_back(MakeCodePage(std::to_string(like.number()), like.language()));
-  } catch (const std::invalid_argument&) {
+  } catch (const Error& error) {
+    if (error.kind() != ErrorKind::UnknownCodePage) throw;
     return nullptr;
   }
   return pages.back().get();

@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/codepage_names.h"
+#include "platform/errors.h"
 #include "platform/icu/table_codepage.h"
 #include "platform/icu/utf8_codepage.h"
 #include "platform/locale.h"
@@ -32,7 +33,8 @@ std::string IcuNameOf(int number) {
 
 std::unique_ptr<CodePage> MakeCodePage(std::string_view name, std::string_view language) {
   const int number = CodePageNumber(name);
-  if (number == 0) throw std::invalid_argument("Unknown code page: " + std::string(name));
+  if (number == 0)
+    throw Error(ErrorKind::UnknownCodePage, "Unknown code page: " + std::string(name));
   std::string lang = LanguageOnly(language);
   if (number == kUtf8CodePage) return std::make_unique<icu_detail::Utf8CodePage>(std::move(lang));
   return std::make_unique<TableCodePage>(number, CodePageName(number), std::move(lang),

@@ -2,7 +2,9 @@
 
 #include <unicode/utf16.h>
 
-#include <stdexcept>
+#include <string>
+
+#include "platform/errors.h"
 
 namespace qem::icu_detail {
 
@@ -11,7 +13,7 @@ IcuConverter::IcuConverter(const char* icuName) {
   converter_ = ucnv_open(icuName, &status);
   if (U_FAILURE(status) || converter_ == nullptr) {
     if (converter_ != nullptr) ucnv_close(converter_);
-    throw std::invalid_argument(std::string("Code page not available: ") + icuName);
+    throw Error(ErrorKind::UnknownCodePage, std::string("Code page not available: ") + icuName);
   }
   // Stop at the first unmapped or illegal sequence instead of substituting,
   // so that only real mappings are taken.

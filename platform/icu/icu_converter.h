@@ -11,7 +11,7 @@ namespace qem::icu_detail {
 
 class IcuConverter {
  public:
-  // Throws std::invalid_argument when ICU has no converter of that name.
+  // Throws Error(ErrorKind::UnknownCodePage) when ICU has no converter of that name.
   explicit IcuConverter(const char* icuName);
   ~IcuConverter();
   IcuConverter(const IcuConverter&) = delete;

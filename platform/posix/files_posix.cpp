@@ -97,10 +97,10 @@ void DropTemporary(Save& save) {
 
 // Ends a save by rename that failed: the temporary file goes, the target was
 // never touched.
-[[noreturn]] void FailTemporary(Save& save, std::string message) {
+[[noreturn]] void FailTemporary(Save& save, ErrorKind kind, std::string message) {
   std::string reason = SystemReason();
   DropTemporary(save);
-  throw Error(message, std::move(reason));
+  throw Error(kind, message, std::move(reason));
 }
 
 // Puts the old content back from the backup; false, the backup kept, when
@@ -114,6 +114,7 @@ bool RestoreFromBackup(Save& save) {
 
 [[noreturn]] void ThrowNotRestored(const Save& save, std::string reason) {
   throw Error(
+      ErrorKind::Restore,
       CannotRestoreFileMessage(save.fileName, posix::KeepBackup(save.backupName, save.target)),
       std::move(reason));
 }
@@ -121,7 +122,7 @@ bool RestoreFromBackup(Save& save) {
 // Ends a write in place that failed: the old content goes back.
 [[noreturn]] void FailInPlace(Save& save) {
   std::string reason = SystemReason();
-  if (RestoreFromBackup(save)) throw Error(std::string(kStreamWriteError), std::move(reason));
+  if (RestoreFromBackup(save)) throw Error(ErrorKind::Write, kStreamWriteError, std::move(reason));
   ThrowNotRestored(save, std::move(reason));
 }
 
@@ -162,7 +163,7 @@ void RestoreOrThrow(const std::string& fileName, const std::string& target, int 
   std::string kept;
   if (!posix::RestoreAbandonedBackupOf(target, file, kept)) {
     std::string reason = SystemReason();
-    throw Error(CannotRestoreFileMessage(fileName, kept), std::move(reason));
+    throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, kept), std::move(reason));
   }
 }
 
@@ -193,7 +194,7 @@ void StartInPlace(Save& save) {
       ::ftruncate(save.file.get(), 0) != 0) {
     std::string reason = SystemReason();
     ::unlink(save.backupName.c_str());
-    throw Error(CannotCreateFileMessage(save.fileName), std::move(reason));
+    throw Error(ErrorKind::Create, CannotCreateFileMessage(save.fileName), std::move(reason));
   }
   save.way = Save::Way::kInPlace;
 }
@@ -254,12 +255,12 @@ void FileReplacement::write(std::string_view bytes) {
     case Save::Way::kDevice:
       if (!posix::WriteAll(save.file.get(), bytes)) {
         save.way = Save::Way::kOver;
-        ThrowSystemFailure(kStreamWriteError);
+        ThrowStreamWriteError();
       }
       return;
     case Save::Way::kRename:
       if (!posix::WriteAll(save.file.get(), bytes))
-        FailTemporary(save, std::string(kStreamWriteError));
+        FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
       return;
     case Save::Way::kInPlace:
       if (!posix::WriteAllAt(save.file.get(), bytes, save.written)) FailInPlace(save);
@@ -267,7 +268,7 @@ void FileReplacement::write(std::string_view bytes) {
       return;
     case Save::Way::kOver:
       errno = EBADF;
-      ThrowSystemFailure(kStreamWriteError);
+      ThrowStreamWriteError();
   }
 }
 
@@ -276,15 +277,16 @@ void FileReplacement::commit() {
   switch (save.way) {
     case Save::Way::kDevice:
       save.way = Save::Way::kOver;
-      if (!save.file.close()) ThrowSystemFailure(kStreamWriteError);
+      if (!save.file.close()) ThrowStreamWriteError();
       return;
     case Save::Way::kRename: {
-      if (!posix::Flush(save.file.get())) FailTemporary(save, std::string(kStreamWriteError));
+      if (!posix::Flush(save.file.get()))
+        FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
       // The lock must outlive the descriptor closed here, until the rename is done.
       const FileDescriptor lock(::fcntl(save.file.get(), F_DUPFD_CLOEXEC, 0));
-      if (!save.file.close()) FailTemporary(save, std::string(kStreamWriteError));
+      if (!save.file.close()) FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
       if (::rename(save.temporaryName.c_str(), save.target.c_str()) != 0) {
-        FailTemporary(save, CannotCreateFileMessage(save.fileName));
+        FailTemporary(save, ErrorKind::Create, CannotCreateFileMessage(save.fileName));
       }
       save.pending.reset();
       save.way = Save::Way::kOver;
@@ -298,7 +300,7 @@ void FileReplacement::commit() {
       break;
     case Save::Way::kOver:
       errno = EBADF;
-      ThrowSystemFailure(kStreamWriteError);
+      ThrowStreamWriteError();
   }
   posix::RemoveAbandonedFilesOf(save.target, save.existed ? &save.old : nullptr);
 }
@@ -344,7 +346,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(handle_->fd, buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) ThrowSystemFailure(kStreamReadError);
+    if (errno != EINTR) ThrowStreamReadError();
   }
 }
 

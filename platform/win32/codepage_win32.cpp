@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/codepage_names.h"
+#include "platform/errors.h"
 #include "platform/locale.h"
 #include "platform/win32/wide_text.h"
 
@@ -25,10 +26,10 @@ std::wstring LocaleNameFor(const std::string& language) {
 CodePage::Kind KindOf(UINT number) {
   if (number == CP_UTF8) return CodePage::Kind::Utf8;
   CPINFO info{};
-  if (!GetCPInfo(number, &info)) throw std::invalid_argument("Unknown code page");
+  if (!GetCPInfo(number, &info)) throw Error(ErrorKind::UnknownCodePage, "Unknown code page");
   if (info.MaxCharSize == 1) return CodePage::Kind::SingleByte;
   if (info.MaxCharSize == 2) return CodePage::Kind::DoubleByte;
-  throw std::invalid_argument("Unsupported code page");  // UTF-7, ISO-2022 and the like
+  throw Error(ErrorKind::UnknownCodePage, "Unsupported code page");  // UTF-7, ISO-2022 and the like
 }
 
 class WindowsCodePage final : public CodePage {
@@ -232,10 +233,10 @@ std::string UserLanguage() {
 std::unique_ptr<CodePage> MakeCodePage(std::string_view name, std::string_view language) {
   const int number = CodePageNumber(name);
   if (!IsSupportedCodePage(number)) {
-    throw std::invalid_argument("Unknown code page: " + std::string(name));
+    throw Error(ErrorKind::UnknownCodePage, "Unknown code page: " + std::string(name));
   }
   if (!IsValidCodePage(static_cast<UINT>(number))) {
-    throw std::invalid_argument("Code page not installed: " + std::string(name));
+    throw Error(ErrorKind::UnknownCodePage, "Code page not installed: " + std::string(name));
   }
   return std::make_unique<WindowsCodePage>(static_cast<UINT>(number), LanguageOnly(language));
 }
@@ -243,7 +244,7 @@ std::unique_ptr<CodePage> MakeCodePage(std::string_view name, std::string_view l
 std::unique_ptr<CodePage> UserCodePage() {
   const UINT ansi = GetACP();
   if (!IsSupportedCodePage(static_cast<int>(ansi))) {
-    throw std::invalid_argument("Unsupported ANSI code page " + std::to_string(ansi));
+    throw Error(ErrorKind::UnknownCodePage, "Unsupported ANSI code page " + std::to_string(ansi));
   }
   return std::make_unique<WindowsCodePage>(ansi, UserLanguage());
 }

@@ -95,8 +95,8 @@ void WriteToDevice(const std::string& fileName, std::string_view bytes) {
   HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) ThrowCannotCreateFile(fileName);
-  if (!WriteAll(file.get(), bytes)) ThrowSystemFailure(kStreamWriteError);
-  if (!file.close()) ThrowSystemFailure(kStreamWriteError);
+  if (!WriteAll(file.get(), bytes)) ThrowStreamWriteError();
+  if (!file.close()) ThrowStreamWriteError();
 }
 
 // What the existing `fileName` is, looked at without keeping anyone out:
@@ -216,7 +216,7 @@ bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, boo
   if (!temp.close() || !written) {
     std::string reason = SystemReason();
     DeleteFileA(tempName.c_str());
-    throw Error(std::string(kStreamWriteError), std::move(reason));
+    throw Error(ErrorKind::Write, kStreamWriteError, std::move(reason));
   }
   if (!exists) {
     if (MoveFileExA(tempName.c_str(), fileName.c_str(),
@@ -225,7 +225,7 @@ bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, boo
     }
     std::string reason = SystemReason();
     DeleteFileA(tempName.c_str());
-    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+    throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
   }
   if (ReplaceFileA(fileName.c_str(), tempName.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                    nullptr, nullptr)) {
@@ -239,11 +239,11 @@ bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, boo
   }
   std::string reason = SystemReason();
   if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+    throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
   }
   DeleteFileA(tempName.c_str());
   if (error == ERROR_ACCESS_DENIED) return false;
-  throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+  throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
 }
 
 // Puts back into `file` (the disk file `fileName`, open for reading and
@@ -285,7 +285,8 @@ void RestoreAbandonedBackup(const std::string& fileName, HANDLE file) {
     backup.close();
     const std::string kept = FolderOf(newest) + KeptBackupName(base);
     const bool renamed = MoveFileExA(newest.c_str(), kept.c_str(), 0) != 0;
-    throw Error(CannotRestoreFileMessage(fileName, renamed ? kept : newest), std::move(reason));
+    throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, renamed ? kept : newest),
+                std::move(reason));
   }
   backup.close();
   // Removed only once the file holds the old content again.
@@ -320,7 +321,7 @@ void WriteInPlaceKeepingABackup(const std::string& fileName, std::string_view by
     std::string reason = SystemReason();
     backup.close();
     DeleteFileA(backupName.c_str());
-    throw Error(CannotCreateFileMessage(fileName), std::move(reason));
+    throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
   }
   LARGE_INTEGER start{};
   if (SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes) &&
@@ -334,11 +335,12 @@ void WriteInPlaceKeepingABackup(const std::string& fileName, std::string_view by
   backup.close();
   if (restored) {
     DeleteFileA(backupName.c_str());
-    throw Error(std::string(kStreamWriteError), std::move(reason));
+    throw Error(ErrorKind::Write, kStreamWriteError, std::move(reason));
   }
   const std::string kept = FolderOf(backupName) + KeptBackupName(OwnFileBase(fileName));
   const bool renamed = MoveFileExA(backupName.c_str(), kept.c_str(), 0) != 0;
-  throw Error(CannotRestoreFileMessage(fileName, renamed ? kept : backupName), std::move(reason));
+  throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, renamed ? kept : backupName),
+              std::move(reason));
 }
 
 }  // namespace
@@ -372,7 +374,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
   if (!ReadFile(handle_->file, buffer, chunk, &got, nullptr)) {
     // A pipe whose writer has gone is at its end, not broken.
     if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-    ThrowSystemFailure(kStreamReadError);
+    ThrowStreamReadError();
   }
   return got;
 }
@@ -444,7 +446,7 @@ FileReplacement::~FileReplacement() = default;
 void FileReplacement::write(std::string_view bytes) {
   if (save_->over) {
     SetLastError(ERROR_INVALID_HANDLE);
-    ThrowSystemFailure(kStreamWriteError);
+    ThrowStreamWriteError();
   }
   save_->bytes.append(bytes);
 }
@@ -452,7 +454,7 @@ void FileReplacement::write(std::string_view bytes) {
 void FileReplacement::commit() {
   if (save_->over) {
     SetLastError(ERROR_INVALID_HANDLE);
-    ThrowSystemFailure(kStreamWriteError);
+    ThrowStreamWriteError();
   }
   save_->over = true;
   SaveWholeFile(save_->fileName, save_->bytes);

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/codepage_names.h"
+#include "tests/platform/error_of.h"
 
 namespace qem {
 namespace {
@@ -72,7 +73,9 @@ TEST(MakeCodePage, BuildsEverySupportedPage) {
 TEST(MakeCodePage, RejectsUnknownNames) {
   for (const char* name : {"", "1", "1249", "1259", "437", "utf-16", "latin-1", "iso-8859-12",
                            "iso-8859-16", "cp", "windows-", "12a52", "eucjp"}) {
-    EXPECT_THROW(MakeCodePage(name), std::invalid_argument) << name;
+    const std::optional<Error> error = ErrorOf([&] { MakeCodePage(name); });
+    ASSERT_TRUE(error) << name;
+    EXPECT_EQ(error->kind(), ErrorKind::UnknownCodePage) << name;
   }
 }
 

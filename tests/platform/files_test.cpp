@@ -45,11 +45,16 @@ TEST_F(FilesTest, OpenFailuresNameTheFileAsPassed) {
   EXPECT_EQ(messageOf([] { ReadWholeFile(""); }), "Cannot open file ");
 }
 
-// The window shows the message alone; the system's words come as the reason.
-TEST_F(FilesTest, FailuresCarryTheSystemsReason) {
+// The window shows the message alone; the system's words come as the
+// reason, and the kind says which step failed.
+TEST_F(FilesTest, FailuresCarryTheSystemsReasonAndTheirKind) {
   auto reasonOf = [](auto action) -> std::string {
     const std::optional<Error> error = ErrorOf(action);
     return error ? error->reason() : "(no error)";
+  };
+  auto kindOf = [](auto action) {
+    const std::optional<Error> error = ErrorOf(action);
+    return error ? error->kind() : ErrorKind::Other;
   };
   put(path("plain"), "not a folder");
   struct Case {
@@ -65,15 +70,18 @@ TEST_F(FilesTest, FailuresCarryTheSystemsReason) {
       {dir_, false, "Is a directory"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.read ? reasonOf([&] { ReadWholeFile(c.fileName); })
-                     : reasonOf([&] { WriteWholeFile(c.fileName, "x"); }),
-              c.reason)
+    auto read = [&] { ReadWholeFile(c.fileName); };
+    auto write = [&] { WriteWholeFile(c.fileName, "x"); };
+    EXPECT_EQ(c.read ? reasonOf(read) : reasonOf(write), c.reason) << c.fileName;
+    EXPECT_EQ(c.read ? kindOf(read) : kindOf(write), c.read ? ErrorKind::Open : ErrorKind::Create)
         << c.fileName;
   }
   if (::access("/dev/full", W_OK) == 0) {
-    EXPECT_EQ(reasonOf([] { WriteWholeFile("/dev/full", "abc"); }), "No space left on device");
+    auto full = [] { WriteWholeFile("/dev/full", "abc"); };
+    EXPECT_EQ(reasonOf(full), "No space left on device");
+    EXPECT_EQ(kindOf(full), ErrorKind::Write);
   }
-  EXPECT_EQ(Error("Stream write error").reason(), "");
+  EXPECT_EQ(Error(ErrorKind::Write, "Stream write error").reason(), "");
 }
 
 TEST_F(FilesTest, CreatesANewFileWithTheUsualMode) {

@@ -129,7 +129,7 @@ TEST(PanePieces, AFailedFillKeepsThePiecesBeforeAndTheEditorsSettings) {
                                       [&](const TextPane::PieceSink& sink) {
                                         sink(piece);
                                         sink(piece);
-                                        throw Error("stopped");
+                                        throw Error(ErrorKind::Other, "stopped");
                                       }),
                  Error);
     EXPECT_TRUE(pane.text() == piece + piece);

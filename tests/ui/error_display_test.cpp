@@ -27,14 +27,15 @@ TEST(RunHandler, ShowsEveryFailureWithTheFullStopRule) {
     const char* shown;
   };
   const Case cases[] = {
-      {"error", [] { throw Error(CannotOpenFileMessage("/tmp/x.qem")); },
+      {"error", [] { throw Error(ErrorKind::Open, CannotOpenFileMessage("/tmp/x.qem")); },
        "Cannot open file /tmp/x.qem."},
       {"out of memory", [] { throw std::bad_alloc(); }, "Out of memory."},
       {"standard", [] { throw std::runtime_error("Stream write error"); }, "Stream write error."},
-      {"ends with a full stop", [] { throw Error("Done."); }, "Done."},
-      {"ends below the full stop", [] { throw Error("Why!"); }, "Why!"},
-      {"ends with a digit", [] { throw Error("Cannot open file 1"); }, "Cannot open file 1."},
-      {"empty message", [] { throw Error(""); }, ""},
+      {"ends with a full stop", [] { throw Error(ErrorKind::Other, "Done."); }, "Done."},
+      {"ends below the full stop", [] { throw Error(ErrorKind::Other, "Why!"); }, "Why!"},
+      {"ends with a digit", [] { throw Error(ErrorKind::Other, "Cannot open file 1"); },
+       "Cannot open file 1."},
+      {"empty message", [] { throw Error(ErrorKind::Other, ""); }, ""},
       {"not a standard exception", [] { throw 42; }, "Unknown error."},
   };
   for (const auto& c : cases) {
@@ -45,11 +46,36 @@ TEST(RunHandler, ShowsEveryFailureWithTheFullStopRule) {
   }
 }
 
+// The name in an open or create failure is shown as the file system's, so
+// the kind (not the look of the message) says where it is.
+TEST(RunHandler, TellsTheWindowWhereTheFileNameIs) {
+  struct Case {
+    Error error;
+    const char* name;  // "" when the text names no file
+  };
+  const Case cases[] = {
+      {Error(ErrorKind::Open, CannotOpenFileMessage("/tmp/a b.qem")), "/tmp/a b.qem"},
+      {Error(ErrorKind::Create, CannotCreateFileMessage("out.txt")), "out.txt"},
+      {Error(ErrorKind::Create, CannotCreateFileMessage("")), ""},
+      {Error(ErrorKind::Other, "Cannot open file 1"), ""},
+      {Error(ErrorKind::Write, kStreamWriteError), ""},
+  };
+  for (const Case& c : cases) {
+    FakeErrorDisplay display;
+    RunHandler(display, [&] { throw c.error; });
+    ASSERT_EQ(display.texts.size(), 1u) << c.error.what();
+    EXPECT_EQ(display.texts[0], ErrorBoxText(c.error.what()));
+    EXPECT_EQ(display.names, std::string(c.name).empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.name})
+        << c.error.what();
+  }
+}
+
 TEST(RunHandler, AbandonsTheHandlerAtTheFailure) {
   FakeErrorDisplay display;
   bool reachedAfterFailure = false;
   RunHandler(display, [&] {
-    throw Error("stop");
+    throw Error(ErrorKind::Other, "stop");
     reachedAfterFailure = true;  // never reached
   });
   EXPECT_FALSE(reachedAfterFailure);

@@ -93,7 +93,13 @@ class FakeEntryDialog : public EntryDialog {
 class FakeErrorDisplay : public ErrorDisplay {
  public:
   void showError(std::string_view text) noexcept override { texts.emplace_back(text); }
+  void showErrorNamingFile(std::string_view text, std::size_t nameStart,
+                           std::size_t nameLength) noexcept override {
+    names.emplace_back(text.substr(nameStart, nameLength));
+    showError(text);
+  }
   std::vector<std::string> texts;
+  std::vector<std::string> names;  // the file names of texts that name one
 };
 
 }  // namespace qem::testing

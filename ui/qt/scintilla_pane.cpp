@@ -296,7 +296,7 @@ void ScintillaTextPane::reserveRoom(std::size_t displaySize) {
   editor_.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(displaySize + 2));
   if (editor_.SendScintilla(Sci::SCI_GETSTATUS) != Sci::SC_STATUS_OK) {
     editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
-    throw Error(std::string(kTextExceedsMemoCapacity));
+    ThrowTextExceedsCapacity();
   }
 }
 
@@ -317,7 +317,7 @@ void ScintillaTextPane::appendDisplayForm(std::string_view bytes) {
                           piece.data());
     if (editor_.SendScintilla(Sci::SCI_GETSTATUS) != Sci::SC_STATUS_OK) {
       editor_.SendScintilla(Sci::SCI_SETSTATUS, 0UL);
-      throw Error(std::string(kTextExceedsMemoCapacity));
+      ThrowTextExceedsCapacity();
     }
   });
 }

@@ -17,7 +17,7 @@ void SetEditText(HWND edit, std::string_view bytes, LastSetText& lastSet) {
   const BOOL set = SetWindowTextA(edit, copy.c_str());
   SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(edit, nullptr, TRUE);
-  if (!set) throw Error(std::string(kTextExceedsMemoCapacity));
+  if (!set) ThrowTextExceedsCapacity();
   SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
   lastSet.bytes = std::move(copy);
   lastSet.shownLength = GetWindowTextLengthA(edit);
