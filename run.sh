@@ -24,7 +24,7 @@ if dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q 'install ok i
   with_tests=ON
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_WARNINGS_AS_ERRORS=ON \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON \
   -DQEM_BUILD_TESTS=$with_tests -DQEM_BUILD_BENCH=$with_tests >&2
 cmake --build build -j "$jobs" --target qem2txt-cli qem2txt >&2
 

@@ -58,7 +58,7 @@ for name in "${chosen[@]}"; do
 done
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ $needs_build = 1 ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_WARNINGS_AS_ERRORS=ON \
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON \
     -DQEM_BUILD_TESTS=ON -DQEM_BUILD_BENCH=ON -DQEM_BUILD_GUI=ON >/dev/null
   cmake --build build -j "$jobs"
 fi

@@ -77,6 +77,9 @@ void CheckLineShape(const LineList& dictionary, std::size_t i, std::size_t separ
   if (IsSpace(key.back()) || (!replacementAllSpaces && IsSpace(replacement.front()))) {
     findings.push_back({DictionaryFindingKind::SpaceBesideSeparator, i, i});
   }
+  if (!replacementAllSpaces && IsSpace(replacement.back())) {
+    findings.push_back({DictionaryFindingKind::TrailingSpace, i, i});
+  }
 }
 
 void CheckStructure(const LineList& dictionary, const CodePage& codePage,
@@ -207,6 +210,9 @@ std::string DescribeFinding(const DictionaryFinding& finding, const LineList& di
     case DictionaryFindingKind::SpaceBesideSeparator:
       return "a space beside the separator belongs to the key or the replacement: the key only "
              "matches with it, the replacement writes it";
+    case DictionaryFindingKind::TrailingSpace:
+      return "a space ends the replacement: each conversion writes it, unseen, after the "
+             "replacement";
     case DictionaryFindingKind::LooksLikeComment:
       return "looks like a comment but is a live entry: its key is replaced wherever it occurs";
     case DictionaryFindingKind::Shadowed: {

@@ -24,6 +24,7 @@ enum class DictionaryFindingKind {
   ByteOrderMark,         // the first line begins with a UTF-8 byte order mark, which the key holds
   NulByte,               // the file holds a NUL byte here: nothing from it on is read
   SpaceBesideSeparator,  // the key ends, or the replacement begins, with a space
+  TrailingSpace,         // the replacement ends with a space, which every conversion writes
   LooksLikeComment,      // begins with "#" yet holds a separator: a live entry
 };
 

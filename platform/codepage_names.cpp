@@ -9,27 +9,27 @@ namespace qem {
 namespace {
 
 struct NamedPage {
-  std::string_view name;  // already lower-case, without '-', '_' and blanks
+  std::string_view name;  // as people spell it; compared Simplified()
   int number;
 };
 
 constexpr std::array<NamedPage, 16> kNamedPages{{
-    {"utf8", kUtf8CodePage},
-    {"shiftjis", 932},
+    {"utf-8", kUtf8CodePage},
+    {"shift_jis", 932},
     {"sjis", 932},
-    {"windows31j", 932},
+    {"windows-31j", 932},
     {"gbk", 936},
     {"gb2312", 936},  // its characters are a subset of GBK with the same bytes
-    {"euckr", 949},   // likewise a subset of the Unified Hangul Code
+    {"euc-kr", 949},  // likewise a subset of the Unified Hangul Code
     {"uhc", 949},
     {"big5", 950},
-    {"koi8r", 20866},
-    {"koi8u", 21866},
+    {"koi8-r", 20866},
+    {"koi8-u", 21866},
     {"ibm866", 866},
-    {"tis620", 874},  // Thai; code page 874 extends it
-    {"ascii", 1252},  // plain ASCII is a subset of every supported page
-    {"usascii", 1252},
-    {"ansix3.41968", 1252},
+    {"tis-620", 874},  // Thai; code page 874 extends it
+    {"ascii", 1252},   // plain ASCII is a subset of every supported page
+    {"us-ascii", 1252},
+    {"ansi_x3.4-1968", 1252},
 }};
 
 std::string Simplified(std::string_view name) {
@@ -81,10 +81,31 @@ int CodePageNumber(std::string_view name) {
     number = iso < 100 ? 28590 + iso : 0;
   } else {
     for (const NamedPage& page : kNamedPages) {
-      if (page.name == simple) number = page.number;
+      if (Simplified(page.name) == simple) number = page.number;
     }
   }
   return IsSupportedCodePage(number) ? number : 0;
+}
+
+std::vector<CodePageNames> SupportedCodePageNames() {
+  std::vector<CodePageNames> pages;
+  for (int number = 1; number <= kUtf8CodePage; ++number) {
+    if (!IsSupportedCodePage(number)) continue;
+    CodePageNames page{number, {CodePageName(number)}};
+    const auto add = [&page](std::string name) {
+      if (std::find(page.names.begin(), page.names.end(), name) == page.names.end()) {
+        page.names.push_back(std::move(name));
+      }
+    };
+    for (const NamedPage& named : kNamedPages) {
+      if (named.number == number) add(std::string(named.name));
+    }
+    if (number > 28590 && number < 28600 + 10) add("iso8859-" + std::to_string(number - 28590));
+    if (number >= 1250 && number <= 1258) add("windows-" + std::to_string(number));
+    add("cp" + std::to_string(number));
+    pages.push_back(std::move(page));
+  }
+  return pages;
 }
 
 std::string CodePageName(int number) {

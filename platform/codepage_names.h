@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qem {
 
@@ -26,5 +27,15 @@ bool IsDoubleByteCodePage(int number);
 // "windows-1251", "shift_jis", "gbk", "euc-kr", "big5", "utf-8", "koi8-r",
 // "cp866", "iso-8859-5".
 std::string CodePageName(int number);
+
+struct CodePageNames {
+  int number;
+  std::vector<std::string> names;  // CodePageName(number) first, then the other spellings
+};
+
+// Every supported code page with the names CodePageNumber() takes for it
+// (besides the bare number and the spellings that differ only in case, '-',
+// '_' and blanks), in the order of the numbers.
+std::vector<CodePageNames> SupportedCodePageNames();
 
 }  // namespace qem

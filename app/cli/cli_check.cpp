@@ -20,7 +20,8 @@ std::string DictionaryCheckReport(const std::string& dictionaryFile, const LineL
             (clean ? std::string("no findings")
                    : std::to_string(findings.size()) +
                          (findings.size() == 1 ? " finding" : " findings")) +
-            " in " + std::to_string(dictionary.size()) + " lines\n";
+            " in " + std::to_string(dictionary.size()) +
+            (dictionary.size() == 1 ? " line\n" : " lines\n");
   return report;
 }
 

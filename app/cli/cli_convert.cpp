@@ -104,7 +104,7 @@ class StreamPipeline {
         runBytes_(settings.runBytes != 0 ? settings.runBytes
                                          : RunBytesFor(input.sizeHint(), jobs_)),
         runs_(std::size_t{jobs_} + jobs_ / 2 + 3),
-        progress_(ShowProgress(settings.progress), input.sizeHint()) {}
+        progress_(settings.progress) {}
 
   void run() {
     std::thread writer;
@@ -125,10 +125,6 @@ class StreamPipeline {
   }
 
  private:
-  static bool ShowProgress(ProgressMode mode) {
-    return mode == ProgressMode::On || (mode == ProgressMode::Auto && StandardErrorIsTerminal());
-  }
-
   // Runs a thread's part; the first failure stops every part. A failure
   // while reading still lets the runs read before it be written.
   template <class Part>
@@ -304,7 +300,7 @@ class StreamPipeline {
         output_.write(run->output);
       }
       if (run->flush) output_.flush();
-      progress_.add(run->input.size());
+      if (progress_ != nullptr) progress_->add(run->input.size());
       release(*run);
     }
     bool stopped = false;
@@ -355,7 +351,7 @@ class StreamPipeline {
   const std::size_t runBytes_;
   std::vector<Run> runs_;   // a ring: run i in runs_[i % size]
   std::size_t runEnd_ = 0;  // set by fill()
-  ProgressTicker progress_;
+  ProgressTicker* const progress_;
 
   std::mutex mutex_;
   std::condition_variable slotFreed_;     // the reader waits for a free run

@@ -21,16 +21,12 @@ inline constexpr std::size_t kLongestLine = kMemoCapacity - kLineBreak.size();
 // The failure of a line longer than kLongestLine.
 inline constexpr std::string_view kLineTooLong = "a line is longer than 64 MiB";
 
-// When the progress bar is drawn on standard error.
-enum class ProgressMode {
-  Auto,  // when standard error is a terminal
-  On,    // always
-  Off,   // never
-};
+class ProgressTicker;
 
 struct ConversionSettings {
   std::string lineBreak{kLineBreak};  // written after each converted line
-  ProgressMode progress = ProgressMode::Auto;
+  // Counts the input bytes written, for the bar of the whole run; null: none.
+  ProgressTicker* progress = nullptr;
   unsigned jobs = 0;         // converting threads; 0 takes the number of cores
   std::size_t runBytes = 0;  // input bytes read per run of lines; 0 chooses
 };

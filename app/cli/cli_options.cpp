@@ -8,6 +8,8 @@
 #include "app/cli/cli_help.h"
 #include "app/cli/cli_output.h"
 #include "platform/codepage.h"
+#include "platform/codepage_names.h"
+#include "platform/errors.h"
 
 namespace qem::cli {
 namespace {
@@ -18,45 +20,59 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class OptionId {
-  Dictionary,
-  CodePage,
-  Output,
-  OutputDir,
-  KeepGoing,
-  LineBreak,
-  Jobs,
-  Progress,
-  NoProgress,
-  Check,
-  Help,
-  Version,
-};
-
-struct OptionSpec {
-  OptionId id;
-  char shortName;  // '\0': none
-  std::string_view longName;
-  std::string_view needs;  // what its value is, for messages; empty: a flag
-};
-
 constexpr OptionSpec kOptions[] = {
-    {OptionId::Dictionary, 'd', "dictionary", "a file name"},
-    {OptionId::CodePage, 'c', "codepage", "a code page"},
-    {OptionId::Output, 'o', "output", "a file name"},
-    {OptionId::OutputDir, '\0', "output-dir", "a folder name"},
-    {OptionId::KeepGoing, 'k', "keep-going", ""},
-    {OptionId::LineBreak, '\0', "line-break", "crlf or lf"},
-    {OptionId::Jobs, 'j', "jobs", "a number"},
-    {OptionId::Progress, '\0', "progress", ""},
-    {OptionId::NoProgress, '\0', "no-progress", ""},
-    {OptionId::Check, '\0', "check", ""},
-    {OptionId::Help, 'h', "help", ""},
-    {OptionId::Version, '\0', "version", ""},
+    {OptionId::Dictionary, 'd', "dictionary", "FILE", "a file name", ValueKind::File, "",
+     "the dictionary, only read, never written; - reads it\n"
+     "from standard input (default: the desktop program's,\n"
+     "see below)"},
+    {OptionId::CodePage, 'c', "codepage", "CP", "a code page", ValueKind::CodePage, "",
+     "code page of the text and the dictionary: 1252, cp1251,\n"
+     "windows-1250, 932, shift_jis, utf-8, koi8-r, ...\n"
+     "(all: --list-codepages; default: from LC_ALL,\n"
+     "LC_CTYPE or LANG)"},
+    {OptionId::Output, 'o', "output", "FILE", "a file name", ValueKind::File, "",
+     "write the result to FILE (a single input); - is\n"
+     "standard output, /dev/stdout, /dev/stderr and\n"
+     "/dev/fd/N write to that open descriptor"},
+    {OptionId::OutputDir, '\0', "output-dir", "DIR", "a folder name", ValueKind::Folder, "",
+     "write each result to DIR, named after its input with\n"
+     "the extension .txt; DIR is created when missing,\n"
+     "with its missing parents (as mkdir -p)"},
+    {OptionId::KeepGoing, 'k', "keep-going", "", "", ValueKind::None, "",
+     "after an input fails, convert the others, then exit 1\n"
+     "(default: stop at the first failure)"},
+    {OptionId::LineBreak, '\0', "line-break", "WORD", "crlf or lf", ValueKind::Word, "crlf lf",
+     "end each converted line with crlf (CR LF, the default,\n"
+     "as the desktop program writes) or lf (LF)"},
+    {OptionId::Jobs, 'j', "jobs", "N", "a number", ValueKind::Number, "",
+     "convert on N threads, 1 to 1024 (default: one per core);\n"
+     "the result is the same for any N"},
+    {OptionId::Progress, '\0', "progress", "", "", ValueKind::None, "",
+     "show a progress bar of the whole run on standard error\n"
+     "once it takes more than a second (default: only when\n"
+     "standard error is a terminal)"},
+    {OptionId::NoProgress, '\0', "no-progress", "", "", ValueKind::None, "",
+     "never show the progress bar"},
+    {OptionId::Check, '\0', "check", "", "", ValueKind::None, "",
+     "check the dictionary instead of converting: lines that\n"
+     "never convert anything, repeated lines, entries shadowed\n"
+     "by an earlier one, stray spaces, byte order marks, NUL\n"
+     "bytes, live lines that look like comments (exit 0: none\n"
+     "found, 1: some, 2: the dictionary cannot be read)"},
+    {OptionId::ListCodePages, '\0', "list-codepages", "", "", ValueKind::None, "",
+     "list the code pages -c takes, each with its names,\n"
+     "and exit"},
+    {OptionId::ListOptions, '\0', "list-options", "", "", ValueKind::None, "",
+     "list the options for shell completion and exit: short\n"
+     "and long name and what the value is, between tabs"},
+    {OptionId::Help, 'h', "help", "", "", ValueKind::None, "", "show this help and exit"},
+    {OptionId::Version, '\0', "version", "", "", ValueKind::None, "", "show the version and exit"},
 };
 
-struct HelpAsked {};
-struct VersionAsked {};
+// What --help, --version and the lists print instead of converting.
+struct Listing {
+  OptionId id;
+};
 
 const OptionSpec* FindLong(std::string_view name) {
   for (const OptionSpec& spec : kOptions) {
@@ -74,10 +90,11 @@ const OptionSpec* FindShort(char name) {
 
 std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
-// Sets an option that may be given once. `spelling` is the option as typed.
-void SetOnce(std::optional<std::string>& field, const std::string& spelling, std::string_view value,
-             std::string_view what) {
-  if (field) throw UsageError("option " + spelling + " given more than once");
+// Sets a value option; given again, the last value counts, as with every
+// option, so that an alias may carry a default the user's own option
+// overrides. `spelling` is the option as typed.
+void SetValue(std::optional<std::string>& field, const std::string& spelling,
+              std::string_view value, std::string_view what) {
   if (value.empty())
     throw UsageError("option " + spelling + " needs " + std::string(what) + ", not an empty word");
   field = std::string(value);
@@ -111,14 +128,14 @@ void Apply(const OptionSpec& spec, const std::string& spelling, std::string_view
            CliOptions& options) {
   switch (spec.id) {
     case OptionId::Dictionary:
-      return SetOnce(options.dictionary, spelling, value, spec.needs);
+      return SetValue(options.dictionary, spelling, value, spec.needs);
     case OptionId::CodePage:
-      SetOnce(options.codePage, spelling, value, spec.needs);
+      SetValue(options.codePage, spelling, value, spec.needs);
       return RequireKnownCodePage(value);
     case OptionId::Output:
-      return SetOnce(options.outputFile, spelling, value, spec.needs);
+      return SetValue(options.outputFile, spelling, value, spec.needs);
     case OptionId::OutputDir:
-      return SetOnce(options.outputDir, spelling, value, spec.needs);
+      return SetValue(options.outputDir, spelling, value, spec.needs);
     case OptionId::KeepGoing:
       options.keepGoing = true;
       return;
@@ -135,10 +152,11 @@ void Apply(const OptionSpec& spec, const std::string& spelling, std::string_view
     case OptionId::Check:
       options.check = true;
       return;
+    case OptionId::ListCodePages:
+    case OptionId::ListOptions:
     case OptionId::Help:
-      throw HelpAsked{};
     case OptionId::Version:
-      throw VersionAsked{};
+      throw Listing{spec.id};
   }
 }
 
@@ -149,7 +167,7 @@ int ParseLongOption(int at, int argc, const char* const* argv, CliOptions& optio
   const std::string spelling(word.substr(0, equals));
   const OptionSpec* spec = FindLong(std::string_view(spelling).substr(2));
   if (spec == nullptr) throw UsageError("unknown option " + spelling);
-  if (spec->needs.empty()) {
+  if (spec->value.empty()) {
     if (equals != std::string_view::npos) {
       throw UsageError("option " + spelling + " takes no value");
     }
@@ -172,7 +190,7 @@ int ParseShortOptions(int at, int argc, const char* const* argv, CliOptions& opt
     const std::string spelling = std::string("-") + word[i];
     const OptionSpec* spec = FindShort(word[i]);
     if (spec == nullptr) throw UsageError("unknown option " + spelling);
-    if (spec->needs.empty()) {
+    if (spec->value.empty()) {
       Apply(*spec, spelling, {}, options);
       continue;
     }
@@ -228,6 +246,12 @@ void RequireDistinctOutputNames(const CliOptions& options) {
 }
 
 void CheckCombinations(const CliOptions& options) {
+  if (options.dictionary == kStandardStreamName &&
+      (ReadsStandardInput(options) || (options.inputs.empty() && !options.check))) {
+    throw UsageError(
+        "-d - reads the dictionary from standard input, so the text cannot come "
+        "from there too");
+  }
   if (options.check && (!options.inputs.empty() || options.outputFile || options.outputDir)) {
     throw UsageError("--check takes no input or output files");
   }
@@ -245,6 +269,72 @@ void CheckCombinations(const CliOptions& options) {
   }
 }
 
+std::string_view KindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::None:
+      return "";
+    case ValueKind::File:
+      return "file";
+    case ValueKind::Folder:
+      return "folder";
+    case ValueKind::CodePage:
+      return "codepage";
+    case ValueKind::Number:
+      return "number";
+    case ValueKind::Word:
+      return "word";
+  }
+  return "";
+}
+
+// "-d<TAB>--dictionary<TAB>file", "<TAB>--line-break<TAB>word crlf lf",
+// "-k<TAB>--keep-going<TAB>": what the completions read.
+std::string OptionList() {
+  std::string list;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.shortName != '\0') list += std::string("-") + spec.shortName;
+    list += "\t--" + std::string(spec.longName) + "\t" + std::string(KindName(spec.kind));
+    if (!spec.words.empty()) list += " " + std::string(spec.words);
+    list += "\n";
+  }
+  return list;
+}
+
+std::string CodePageList() {
+  std::string list;
+  for (const CodePageNames& page : SupportedCodePageNames()) {
+    list += std::to_string(page.number);
+    for (const std::string& name : page.names) list += " " + name;
+    list += "\n";
+  }
+  return list;
+}
+
+// Prints what was asked; an output that cannot be written is a failure,
+// said on `err`, or a script would take a cut list for the whole.
+int PrintListing(OptionId id, std::ostream& out, std::ostream& err) {
+  switch (id) {
+    case OptionId::Help:
+      out << HelpText();
+      break;
+    case OptionId::Version:
+      out << kProgramName << " " << QEM_VERSION << "\n";
+      break;
+    case OptionId::ListCodePages:
+      out << CodePageList();
+      break;
+    default:
+      out << OptionList();
+      break;
+  }
+  out.flush();
+  if (out) return kExitSuccess;
+  const std::string reason = SystemReason();
+  err << kProgramName << ": cannot write standard output" << (reason.empty() ? "" : ": ") << reason
+      << "\n";
+  return kExitFailure;
+}
+
 }  // namespace
 
 int ReportUsageError(std::ostream& err, const std::string& what) {
@@ -259,17 +349,15 @@ ParseResult ParseCliOptions(int argc, const char* const* argv, std::ostream& out
   try {
     ParseWords(argc, argv, options);
     CheckCombinations(options);
-  } catch (const HelpAsked&) {
-    out << kHelp;
-    return {};
-  } catch (const VersionAsked&) {
-    out << kProgramName << " " << QEM_VERSION << "\n";
-    return {};
+  } catch (const Listing& listing) {
+    return {std::nullopt, PrintListing(listing.id, out, err)};
   } catch (const UsageError& error) {
     return {std::nullopt, ReportUsageError(err, error.what())};
   }
   if (options.inputs.empty() && !options.check) options.inputs.emplace_back(kStandardInputName);
   return {std::move(options), kExitSuccess};
 }
+
+std::span<const OptionSpec> CliOptionTable() { return kOptions; }
 
 }  // namespace qem::cli

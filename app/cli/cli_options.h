@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ inline constexpr std::string_view kStandardInputName = kStandardStreamName;
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // a file could not be read, converted or written
 inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+// --check: the dictionary could not be read (1 means findings there).
+inline constexpr int kExitCheckUnreadable = 2;
 
 // What ends each converted line.
 enum class LineBreak {
@@ -29,7 +32,7 @@ enum class LineBreak {
 inline constexpr unsigned kMostJobs = 1024;
 
 struct CliOptions {
-  std::optional<std::string> dictionary;  // unset: "dic.txt" beside the program
+  std::optional<std::string> dictionary;  // unset: the user's dictionary; "-": standard input
   std::optional<std::string> codePage;    // unset: the user's code page
   std::optional<std::string> outputFile;  // only with a single input; "-": standard output
   std::optional<std::string> outputDir;   // DIR/<input name>.txt for each input
@@ -45,6 +48,50 @@ struct ParseResult {
   std::optional<CliOptions> options;  // set when the command should run
   int exitCode = kExitSuccess;        // otherwise the status to exit with
 };
+
+enum class OptionId {
+  Dictionary,
+  CodePage,
+  Output,
+  OutputDir,
+  KeepGoing,
+  LineBreak,
+  Jobs,
+  Progress,
+  NoProgress,
+  Check,
+  ListCodePages,
+  ListOptions,
+  Help,
+  Version,
+};
+
+// What completion offers for an option's value.
+enum class ValueKind {
+  None,      // a flag, it takes no value
+  File,      // a file name
+  Folder,    // a folder name
+  CodePage,  // a name from --list-codepages
+  Number,    // a number
+  Word,      // one of OptionSpec::words
+};
+
+// One option of the command. The table of them is the one place an option
+// is declared: the parser, --help and the shell completions (through
+// --list-options) all read it.
+struct OptionSpec {
+  OptionId id;
+  char shortName;             // '\0': none
+  std::string_view longName;  // without the leading "--"
+  std::string_view value;     // placeholder in --help ("FILE"); empty: a flag
+  std::string_view needs;     // what the value is, for messages ("a file name")
+  ValueKind kind;
+  std::string_view words;  // ValueKind::Word: the values, separated by spaces
+  std::string_view help;   // its --help text; lines after the first begin with '\n'
+};
+
+// Every option, in the order --help shows them.
+std::span<const OptionSpec> CliOptionTable();
 
 // Parses argv. --help and --version go to `out` (exit 0); a usage error goes
 // to `err` with a short usage (exit 2).

@@ -17,6 +17,7 @@ std::map<FileIdentity, std::string> ReadFiles(const CliOptions& options,
     if (const auto identity = IdentityOfFile(input)) read.emplace(*identity, "input " + input);
   }
   // The dictionary last: when it is an input too, it is named as the dictionary.
+  if (dictionaryFile == kStandardStreamName) return read;
   if (const auto identity = IdentityOfFile(dictionaryFile)) {
     read.insert_or_assign(*identity, "the dictionary " + dictionaryFile);
   }

@@ -70,11 +70,13 @@ bool StandardErrorIsTerminal() {
 ProgressBar::ProgressBar(bool enabled, Clock::duration delay)
     : enabled_(enabled), delay_(delay), start_(Clock::now()) {}
 
-ProgressBar::~ProgressBar() {
-  if (drawn_) {
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-  }
+ProgressBar::~ProgressBar() { clear(); }
+
+void ProgressBar::clear() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
 }
 
 void ProgressBar::update(std::size_t done, std::size_t total) {
@@ -104,6 +106,11 @@ ProgressTicker::~ProgressTicker() {
   }
   stop_.notify_all();
   thread_.join();
+}
+
+void ProgressTicker::clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bar_.clear();
 }
 
 void ProgressTicker::run() {

@@ -33,6 +33,9 @@ class ProgressBar {
 
   // `total` 0: the size is not known.
   void update(std::size_t done, std::size_t total);
+  // Takes the bar off the line, so that a message can be written; the next
+  // update draws it again.
+  void clear();
 
  private:
   bool enabled_;
@@ -53,6 +56,8 @@ class ProgressTicker {
   ProgressTicker& operator=(const ProgressTicker&) = delete;
 
   void add(std::size_t bytes) { done_.fetch_add(bytes, std::memory_order_relaxed); }
+  // ProgressBar::clear() between two redraws.
+  void clear();
 
  private:
   void run();

@@ -1,5 +1,8 @@
 #include "app/cli/cli_run.h"
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "app/cli/cli_messages.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_overwrite.h"
+#include "app/cli/cli_progress.h"
 #include "app/cli/cli_stdio.h"
 #include "app/cli/cli_stream_io.h"
 #include "core/conversion.h"
@@ -33,12 +37,35 @@ std::unique_ptr<CodePage> ChosenCodePage(const CliOptions& options) {
   return MakeCodePage(*options.codePage, LocaleFromEnvironment().language);
 }
 
-ConversionSettings SettingsFor(const CliOptions& options) {
+// The tests draw the bar at once through QEM2TXT_TEST_PROGRESS_DELAY_MS, so
+// that a short run shows what it covers.
+std::chrono::milliseconds ProgressDelay() {
+  const char* value = std::getenv("QEM2TXT_TEST_PROGRESS_DELAY_MS");
+  return std::chrono::milliseconds(value == nullptr ? 1000 : std::strtol(value, nullptr, 10));
+}
+
+bool ShowsProgress(const CliOptions& options) {
+  return options.progress.value_or(StandardErrorIsTerminal());
+}
+
+// The bytes of all inputs, when every one is a file of a known size; else 0,
+// and the bar shows the bytes done alone.
+std::size_t TotalInputSize(const CliOptions& options) {
+  std::size_t total = 0;
+  for (const std::string& input : options.inputs) {
+    std::error_code failure;
+    if (input == kStandardInputName || !std::filesystem::is_regular_file(input, failure)) return 0;
+    const std::uintmax_t size = std::filesystem::file_size(input, failure);
+    if (failure) return 0;
+    total += static_cast<std::size_t>(size);
+  }
+  return total;
+}
+
+ConversionSettings SettingsFor(const CliOptions& options, ProgressTicker* progress) {
   ConversionSettings settings;
   settings.lineBreak = options.lineBreak == LineBreak::Lf ? "\n" : std::string(kLineBreak);
-  settings.progress = !options.progress   ? ProgressMode::Auto
-                      : *options.progress ? ProgressMode::On
-                                          : ProgressMode::Off;
+  settings.progress = progress;
   settings.jobs = options.jobs;
   settings.runBytes = RunBytesForTests();
   return settings;
@@ -48,8 +75,8 @@ ConversionSettings SettingsFor(const CliOptions& options) {
 // file is written as the result comes but only replaces the old one once the
 // whole result is there: half a file is no result.
 void ConvertInput(const std::string& input, const std::string& output, const LineList& dictionary,
-                  const CodePage& codePage, const CliOptions& options) {
-  const ConversionSettings settings = SettingsFor(options);
+                  const CodePage& codePage, const CliOptions& options, ProgressTicker& progress) {
+  const ConversionSettings settings = SettingsFor(options, &progress);
   const std::unique_ptr<ByteSource> source = OpenSource(input);
   const ResultTarget target =
       TargetNamed(output.empty() ? std::string(kStandardStreamName) : output);
@@ -93,6 +120,19 @@ int CheckDictionary(const std::string& dictionaryFile, const LineList& dictionar
   return clean ? kExitSuccess : kExitFailure;
 }
 
+// The dictionary's lines and, for --check, all its bytes (what follows a NUL
+// too). "-" reads them from standard input.
+void ReadDictionary(const std::string& dictionaryFile, bool check, LineList& dictionary,
+                    std::string& bytes) {
+  if (dictionaryFile == kStandardStreamName) {
+    bytes = ReadStandardInput(std::string::npos, false);
+    dictionary = SplitIntoLines(std::string_view(bytes).substr(0, bytes.find('\0')));
+    return;
+  }
+  LoadDictionary(dictionary, dictionaryFile);
+  if (check) bytes = ReadWholeFile(dictionaryFile);
+}
+
 void Report(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << "\n" << std::flush;
 }
@@ -116,11 +156,10 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     return kExitFailure;
   }
   try {
-    LoadDictionary(dictionary, dictionaryFile);
-    if (options.check) dictionaryBytes = ReadWholeFile(dictionaryFile);
+    ReadDictionary(dictionaryFile, options.check, dictionary, dictionaryBytes);
   } catch (const std::exception& failure) {
     Report(err, DictionaryFailure(failure, dictionaryFile));
-    return kExitFailure;
+    return options.check ? kExitCheckUnreadable : kExitFailure;
   }
   if (options.check) {
     try {
@@ -137,11 +176,15 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     }
   }
   int status = kExitSuccess;
+  // One bar for the whole run, from its start: three inputs of most of a
+  // second each are a run of more than a second.
+  ProgressTicker progress(ShowsProgress(options), TotalInputSize(options), ProgressDelay());
   for (const std::string& input : options.inputs) {
     const std::string output = OutputNameFor(options, input);
     try {
-      ConvertInput(input, output, dictionary, *codePage, options);
+      ConvertInput(input, output, dictionary, *codePage, options, progress);
     } catch (const std::exception& failure) {
+      progress.clear();
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;
       if (!options.keepGoing) break;

@@ -23,7 +23,7 @@ void UseBinaryStandardStreams() {
 #endif
 }
 
-std::string ReadStandardInput(std::size_t capacity) {
+std::string ReadStandardInput(std::size_t capacity, bool stopAtNul) {
   std::string bytes;
   char chunk[64 * 1024];
   while (true) {
@@ -31,7 +31,8 @@ std::string ReadStandardInput(std::size_t capacity) {
     if (count == 0) break;
     const std::size_t before = bytes.size();
     bytes.append(chunk, count);
-    if (bytes.find('\0', before) != std::string::npos || bytes.size() > capacity) break;
+    if (stopAtNul && bytes.find('\0', before) != std::string::npos) break;
+    if (bytes.size() > capacity) break;
   }
   if (std::ferror(stdin)) ThrowStreamReadError();
   return bytes;

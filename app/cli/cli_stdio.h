@@ -11,11 +11,11 @@ namespace qem::cli {
 void UseBinaryStandardStreams();
 
 // Reads standard input to its end, or to its first NUL (which ends a pane's
-// text anyway), or until more than `capacity` bytes stand before any NUL:
-// such text can only grow when its breaks are normalised, so reading on
-// would hold memory for a text that cannot be taken.
+// text anyway) when `stopAtNul`, or until more than `capacity` bytes stand
+// before any NUL: such text can only grow when its breaks are normalised, so
+// reading on would hold memory for a text that cannot be taken.
 // Throws Error("Stream read error").
-std::string ReadStandardInput(std::size_t capacity);
+std::string ReadStandardInput(std::size_t capacity, bool stopAtNul = true);
 
 // Writes the bytes exactly and flushes them. Throws Error("Stream write error").
 void WriteStandardOutput(std::string_view bytes);

@@ -86,7 +86,6 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrongInOurWords) {
       {{"--output-dir", "", "a.qem"}, "option --output-dir needs a folder name, not an empty word"},
       {{"-c", "", "a.qem"}, "option -c needs a code page, not an empty word"},
       {{"", "a.qem"}, "an input file name is empty"},
-      {{"-o", "out.txt", "-o", "out2.txt", "a.qem"}, "option -o given more than once"},
       {{"-j", "abc", "a.qem"}, "option -j takes a number from 1 to 1024, not 'abc'"},
       {{"--jobs=0", "a.qem"}, "option --jobs takes a number from 1 to 1024, not '0'"},
       {{"-j2000", "a.qem"}, "option -j takes a number from 1 to 1024, not '2000'"},

@@ -1,4 +1,5 @@
-// qem2txt-cli --check: findings with line numbers and text, exit 0 or 1.
+// qem2txt-cli --check: findings with line numbers and text, exit 0, 1, or 2 for a dictionary it
+// cannot read.
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_F(CliTest, CheckOfACleanDictionaryExitsZero) {
 
 TEST_F(CliTest, CheckFailsOnAMissingDictionaryAndTakesNoInputs) {
   const ProcessResult missing = Cli({"--check", "-d", "nowhere.txt"});
-  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.exitStatus, 2);  // not 1, which is for findings
   EXPECT_TRUE(missing.standardError.starts_with("qem2txt-cli: cannot open dictionary nowhere.txt"))
       << missing.standardError;
   const std::string dictionary = Write("dic.txt", "a - b\r\n");

@@ -79,7 +79,6 @@ std::string ConvertStreamed(const std::string& input, const LineList& dictionary
   ConversionSettings settings;
   settings.runBytes = how.runBytes;
   settings.jobs = how.jobs;
-  settings.progress = ProgressMode::Off;
   settings.lineBreak = std::string(lineBreak);
   ConvertStream(source, sink, dictionary, codePage, settings);
   return sink.bytes();
@@ -254,7 +253,6 @@ TEST(ConvertStream, ALineOverThePaneCapacityFails) {
   ChoppedSource source(input, random, std::size_t{1} << 20);
   StringSink sink;
   ConversionSettings settings;
-  settings.progress = ProgressMode::Off;
   try {
     ConvertStream(source, sink, {}, *codePage, settings);
     FAIL() << "converted a line longer than a pane";
