@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds into build/ and runs the test steps: first
+# Sets up a fresh machine, builds into build/ (or $QEM_BUILD_DIR, see
+# scripts/lib/build_dir.sh) and runs the test steps: first
 # "ctest" (the unit and integration suites), then each scripts/test.d/NN-STEP.sh
 # in name order (STEP is its name: examples, sanitizers, fuzz, gui, ...).
 # Every step ends with "STEP: N passed, N failed"; the last line adds them up.
@@ -14,6 +15,7 @@ EOF
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/lib/step_count.sh
+source scripts/lib/build_dir.sh
 
 steps=(ctest)
 for script in scripts/test.d/[0-9]*-*.sh; do
@@ -51,16 +53,17 @@ fi
 source scripts/lib/deps.sh
 qem_install_packages test
 
-# The steps with build folders of their own need no build/.
+# The steps with build folders of their own need no main build.
 needs_build=0
 for name in "${chosen[@]}"; do
   case $name in format|sanitizers|fuzz|win32) ;; *) needs_build=1 ;; esac
 done
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(qem_jobs)
+build=$(qem_build_dir)
 if [ $needs_build = 1 ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON \
     -DQEM_BUILD_TESTS=ON -DQEM_BUILD_BENCH=ON -DQEM_BUILD_GUI=ON >/dev/null
-  cmake --build build -j "$jobs"
+  cmake --build "$build" -j "$jobs"
 fi
 
 log=$(mktemp)
@@ -76,7 +79,7 @@ for name in "${chosen[@]}"; do
   echo "== $name"
   status=0
   if [ "$name" = ctest ]; then
-    ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
     read -r passed failed < <(qem_ctest_counts "$log") || true
     echo "ctest: ${passed:-0} passed, ${failed:-0} failed"
   else

@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on the libraries too) in build-fuzz/ and runs
+# UndefinedBehaviorSanitizer on the libraries too) in build-fuzz/
+# (${QEM_BUILD_DIR}-fuzz, scripts/lib/build_dir.sh) and runs
 # each on a copy of its seed corpus: briefly by default, for ten minutes
 # each with --fuzz-long. Prints the executions per target; any finding
-# fails the step and leaves its input in build-fuzz/findings/.
+# fails the step and leaves its input in findings/ of that folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 source scripts/lib/step_count.sh
+source scripts/lib/build_dir.sh
 
 seconds=${QEM_FUZZ_SECONDS:-10}
 for arg in "$@"; do
   [ "$arg" = --fuzz-long ] && seconds=${QEM_FUZZ_LONG_SECONDS:-600}
 done
 
-build=$root/build-fuzz
+build=$(qem_build_dir fuzz)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 flags+=" -fno-omit-frame-pointer -g"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEM_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" \
   -DQEM_BUILD_FUZZ=ON -DQEM_BUILD_TESTS=OFF -DQEM_BUILD_GUI=OFF -DQEM_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_all >/dev/null
+cmake --build "$build" -j "$(qem_jobs)" --target fuzz_all >/dev/null
 
 targets=()
 for source in fuzz/fuzz_*.cpp; do

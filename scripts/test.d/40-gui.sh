@@ -7,7 +7,8 @@
 # file and the icons are checked by 45-install.sh.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-program=${QEM_GUI_PROGRAM:-$root/build/bin/qem2txt}
+source "$root/scripts/lib/build_dir.sh"
+program=${QEM_GUI_PROGRAM:-$(qem_build_dir)/bin/qem2txt}
 if [ ! -x "$program" ]; then
   echo "40-gui: $program is not built" >&2
   exit 1

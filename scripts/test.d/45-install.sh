@@ -5,12 +5,13 @@
 # names an installed program and icon; each installed icon is as large as its
 # folder says; the icon images have the colours of the program's icon
 # resource (16 x 16 in 16 colours, 32 x 32 in 256, 48 x 48 in true colour).
-# QEM_BUILD_DIR names another build folder than build/.
+# QEM_BUILD_DIR names another build folder than build/ (scripts/lib/build_dir.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source scripts/lib/step_count.sh
-build=${QEM_BUILD_DIR:-build}
+source scripts/lib/build_dir.sh
+build=$(qem_build_dir)
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/qem2txt-install-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The native 32-bit Windows build, tested under Wine:
-#  1. cross-builds qem2txt.exe, qem2txt-cli.exe and the test suites into build-win32/;
+#  1. cross-builds qem2txt.exe, qem2txt-cli.exe and the test suites into build-win32/
+#     (${QEM_BUILD_DIR}-win32, scripts/lib/build_dir.sh);
 #  2. runs the core, engine, platform, window-logic and Windows-only suites with the ANSI code
 #     page at 1252, 1251 and 932 (Wine takes it from the locale it starts with);
 #  3. compares qem2txt-cli.exe with the Linux qem2txt-cli byte for byte on the
 #     examples and on generated random cases;
 #  4. drives qem2txt.exe on a virtual display and checks the dictionary it writes.
-# QEM_LINUX_BUILD names the Linux build folder to compare with (default: build).
+# QEM_LINUX_BUILD names the Linux build folder to compare with (default: the
+# main build folder, $QEM_BUILD_DIR or build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source scripts/win32/wine-env.sh
 source scripts/lib/step_count.sh
+source scripts/lib/build_dir.sh
 
-build=build-win32
-linux_build=${QEM_LINUX_BUILD:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
+build=$(qem_build_dir win32)
+linux_build=${QEM_LINUX_BUILD:-$(qem_build_dir)}
+jobs=$(qem_jobs)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -28,7 +31,7 @@ step "cross build ($build)"
 cmake -S . -B "$build" --no-warn-unused-cli -DQEM_WARNINGS_AS_ERRORS=ON -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The prefix first: the build lists each suite's tests by running it under Wine.
-qem_wine_prefix "$root/$build/wineprefix"
+qem_wine_prefix "$build/wineprefix"
 cmake --build "$build" -j "$jobs" >/dev/null
 for exe in qem2txt qem2txt-cli gui_driver case_tables; do
   [ -f "$build/bin/$exe.exe" ] || { echo "missing $build/bin/$exe.exe" >&2; exit 1; }
@@ -49,12 +52,13 @@ for cp in 1252 1251 932; do
 done
 
 # --- the batch command: byte-identical results -----------------------------
-linux_cli=$root/$linux_build/bin/qem2txt-cli
+case $linux_build in /*) ;; *) linux_build=$root/$linux_build ;; esac
+linux_cli=$linux_build/bin/qem2txt-cli
 if [ ! -x "$linux_cli" ]; then
   cmake -S . -B "$linux_build" -DQEM_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build "$linux_build" -j "$jobs" --target qem2txt-cli >/dev/null
 fi
-win_cli=$root/$build/bin/qem2txt-cli.exe
+win_cli=$build/bin/qem2txt-cli.exe
 
 # compare_cli DIR CODE-PAGE: converts DIR/in/* with DIR/dic.txt by both commands.
 compare_cli() {
@@ -103,7 +107,7 @@ qem_add_passed "$cases"
 
 # --- case rules: the system's tables against the Linux stand-in --------------
 step "case tables: Windows API against the Linux stand-in"
-host_build=build-win32host
+host_build=$(qem_build_dir win32host)
 cmake -S . -B "$host_build" -DQEM_WARNINGS_AS_ERRORS=ON -DQEM_BUILD_CASE_TABLES=ON >/dev/null
 cmake --build "$host_build" -j "$jobs" --target case_tables >/dev/null
 # "code page:language:Wine locale"; the ANSI ones go through the ANSI calls.
@@ -139,7 +143,7 @@ replacement='department head'
 # A prefix of its own: a Wine server that the test suites started has a
 # desktop without a display. The driver starts the program itself, so that
 # both share one desktop.
-qem_wine_prefix "$root/$build/wineprefix-gui"
+qem_wine_prefix "$build/wineprefix-gui"
 drive() {
   (cd "$gui" && timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" wine gui_driver.exe "$@") |
     tr -d '\r' | tee -a "$work/driver.log"

@@ -2,13 +2,14 @@
 # clang-tidy with the repository's .clang-tidy over the program's own sources
 # (app/, core/, platform/, ui/) in the compile database of build/; any
 # finding fails the step.
-# QEM_BUILD_DIR names another build folder than build/.
+# QEM_BUILD_DIR names another build folder than build/ (scripts/lib/build_dir.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source scripts/lib/step_count.sh
-build=${QEM_BUILD_DIR:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
+source scripts/lib/build_dir.sh
+build=$(qem_build_dir)
+jobs=$(qem_jobs)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
