@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/dictionary.h"
+#include "core/dictionary_text.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/update_lock.h"
@@ -11,21 +12,12 @@
 namespace qem {
 namespace {
 
-// Reading into lines and writing them back changes nothing but the breaks
-// (each becomes CR LF, a last line gets one) unless the text ends at a NUL
-// before the file does. UTF-16 text breaks up wherever a byte of a character
-// is 10 or 13; its byte-order mark tells it.
-bool LinesHoldWhole(std::string_view bytes) {
-  if (bytes.find('\0') != std::string_view::npos) return false;
-  return !(bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"));
-}
-
 std::uint64_t Digest(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 }  // namespace
 
-std::string DictionaryNotPlainTextMessage(std::string_view fileName) {
-  return "Dictionary not saved: " + std::string(fileName) + " is not plain text";
+std::string DictionaryNotPlainTextMessage(std::string_view fileName, std::string_view why) {
+  return "Dictionary not saved: " + std::string(fileName) + " " + std::string(why);
 }
 
 std::string DictionaryNotReadMessage(std::string_view fileName) {
@@ -52,6 +44,7 @@ void DictionaryFile::load(LineList& list) {
   list.clear();
   changes_.clear();
   found_ = Found::Unreadable;
+  notWhole_.clear();
   Contents contents;
   if (!readNow(contents)) {
     if (contents.stamp.kind == FileStamp::Kind::Missing) found_ = Found::Nothing;
@@ -61,7 +54,7 @@ void DictionaryFile::load(LineList& list) {
   found_ = Found::Lines;
   stamp_ = contents.stamp;
   digest_ = Digest(contents.bytes);
-  whole_ = LinesHoldWhole(contents.bytes);
+  notWhole_ = WhyLinesCannotHold(contents.bytes);
 }
 
 void DictionaryFile::mergeAndWrite(LineList lines) const {
@@ -94,13 +87,14 @@ void DictionaryFile::saveAtExit(const LineList& list) {
   const bool unchanged =
       found_ == Found::Lines && now.stamp == stamp_ && Digest(now.bytes) == digest_;
   if (unchanged) {
-    if (whole_) return SaveDictionary(list, fileName_);
+    if (notWhole_.empty()) return SaveDictionary(list, fileName_);
   } else if (!changed) {
     return;  // someone else's version, and nothing of ours to add
   }
-  if (!LinesHoldWhole(now.bytes)) {
-    if (changed)
-      throw Error(ErrorKind::DictionaryNotPlainText, DictionaryNotPlainTextMessage(fileName_));
+  if (const std::string why = WhyLinesCannotHold(now.bytes); !why.empty()) {
+    if (changed) {
+      throw Error(ErrorKind::DictionaryNotPlainText, DictionaryNotPlainTextMessage(fileName_, why));
+    }
     return;
   }
   LineList lines = SplitIntoLines(now.bytes);

@@ -20,8 +20,9 @@
 
 namespace qem {
 
-// The exit save kept the file because its lines do not hold it whole.
-std::string DictionaryNotPlainTextMessage(std::string_view fileName);
+// The exit save kept the file because its lines do not hold it whole; `why`
+// as WhyLinesCannotHold says it.
+std::string DictionaryNotPlainTextMessage(std::string_view fileName, std::string_view why);
 // The exit save kept the file because it cannot be read.
 std::string DictionaryNotReadMessage(std::string_view fileName);
 
@@ -36,6 +37,10 @@ class DictionaryFile {
   // folder, FIFO or device is refused without being opened, so that nothing
   // blocks. Throws Error("Cannot open file %s"); `list` is then empty.
   void load(LineList& list);
+
+  // Why the list from the last load cannot be saved back, as
+  // WhyLinesCannotHold says it; "" when it can, or nothing was read.
+  const std::string& notWhole() const { return notWhole_; }
 
   // What the run did to the list since the last load.
   DictionaryChanges& changes() { return changes_; }
@@ -66,7 +71,7 @@ class DictionaryFile {
   Found found_ = Found::Unreadable;
   FileStamp stamp_;           // when loaded
   std::uint64_t digest_ = 0;  // of the bytes loaded
-  bool whole_ = false;        // the loaded lines give the file back
+  std::string notWhole_;      // why the loaded lines do not give the file back
 };
 
 }  // namespace qem

@@ -22,7 +22,7 @@ enum class ErrorKind {
   LineTooLong,             // the batch command's line over what a pane holds
   UnknownCodePage,         // a code page that is unknown or not to be had here
   DictionaryNotRead,       // the exit save kept a "dic.txt" it cannot read
-  DictionaryNotPlainText,  // the exit save kept a "dic.txt" its lines do not hold
+  DictionaryNotPlainText,  // a "dic.txt" its lines do not hold: said at load, kept at exit
   EntryHoldsLineBreak,     // a dictionary entry typed with a line break
   OutOfMemory,             // std::bad_alloc, "Out of memory"
   Other,                   // any other exception

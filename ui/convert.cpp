@@ -4,7 +4,9 @@
 
 #include "core/conversion.h"
 #include "core/dictionary.h"
+#include "core/dictionary_text.h"
 #include "core/engine/piece_conversion.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace qem {
@@ -20,6 +22,7 @@ TForm1::TForm1(const Form1Controls& controls, Form1Settings settings)
       openDialog1_(controls.openDialog1),
       saveDialog1_(controls.saveDialog1),
       screenCursor_(controls.screenCursor),
+      errorDisplay_(controls.errorDisplay),
       settings_(std::move(settings)),
       dictionaryFile_(settings_.dictionaryFileName, settings_.codePage) {}
 
@@ -28,6 +31,14 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate() {
   DicList = std::make_unique<LineList>();
   dictionaryFile_.load(*DicList);
+  // Said now, while entries can still be kept elsewhere, not only when the
+  // exit save cannot write them.
+  if (const std::string& why = dictionaryFile_.notWhole(); !why.empty()) {
+    const std::string& name = settings_.dictionaryFileName;
+    const std::string message = EntriesCannotBeSavedMessage(name, why);
+    ShowMessageIn(errorDisplay_, message, message.size() - why.size() - 1 - name.size(),
+                  name.size());
+  }
   if (settings_.commandLineFile.empty()) return;
   LoadSourceFile(settings_.commandLineFile);
 }
@@ -52,6 +63,10 @@ void TForm1::Button2Click() {
 void TForm1::Button5Click() {
   if (!DicList) DicList = std::make_unique<LineList>();
   dictionaryFile_.load(*DicList);
+  if (const std::string& why = dictionaryFile_.notWhole(); !why.empty()) {
+    throw Error(ErrorKind::DictionaryNotPlainText,
+                EntriesCannotBeSavedMessage(settings_.dictionaryFileName, why));
+  }
 }
 
 void TForm1::Action1Execute() {

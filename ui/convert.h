@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "ui/busy_cursor.h"
 #include "ui/editdic.h"
+#include "ui/error_display.h"
 #include "ui/file_choosers.h"
 #include "ui/pane.h"
 
@@ -23,6 +24,9 @@ struct Form1Controls {
   FileChooser& openDialog1;
   FileChooser& saveDialog1;
   BusyCursor& screenCursor;
+  // The application frame's error box, for what must be said without
+  // ending the handler that found it.
+  ErrorDisplay& errorDisplay;
 };
 
 // What the program run gives the window.
@@ -47,13 +51,16 @@ class TForm1 {
   // The entry dialog is created after the main window; Action1Execute needs it.
   void attachForm2(TForm2& form2) { form2_ = &form2; }
 
-  void FormCreate();    // create and load DicList, load and convert the command-line file
+  // Creates and loads DicList, then loads and converts the command-line
+  // file. A dictionary whose lines do not hold it whole is said at once, in
+  // the error box, and the start goes on.
+  void FormCreate();
   void Button1Click();  // Load
   // Load without the dialog, as Load does once a file is chosen: the file
   // named on the command line, or one dropped on the window.
   void LoadSourceFile(const std::string& fileName);
   void Button2Click();    // Save
-  void Button5Click();    // Reload Dictionary
+  void Button5Click();    // Reload Dictionary; says what FormCreate says of the dictionary
   void Action1Execute();  // Edit Dictionary (Ctrl+E)
   void Action2Execute();  // ReConvert (Ctrl+R)
   // Saves DicList to "dic.txt" so that no entry is lost (see DictionaryFile),
@@ -67,6 +74,7 @@ class TForm1 {
   FileChooser& openDialog1_;
   FileChooser& saveDialog1_;
   BusyCursor& screenCursor_;
+  ErrorDisplay& errorDisplay_;
   Form1Settings settings_;
   TForm2* form2_ = nullptr;
   DictionaryFile dictionaryFile_;

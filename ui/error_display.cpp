@@ -1,5 +1,6 @@
 #include "ui/error_display.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
@@ -7,23 +8,20 @@
 #include "platform/errors.h"
 
 namespace qem {
-namespace {
-
-void Show(ErrorDisplay& display, std::string_view message,
-          std::size_t name = std::string_view::npos) noexcept {
+void ShowMessageIn(ErrorDisplay& display, std::string_view message, std::size_t nameStart,
+                   std::size_t nameLength) noexcept {
   try {
     const std::string text = ErrorBoxText(message);
-    if (name != std::string_view::npos) {
-      display.showErrorNamingFile(text, name, message.size() - name);
+    if (nameStart < message.size()) {
+      display.showErrorNamingFile(text, nameStart,
+                                  std::min(nameLength, message.size() - nameStart));
       return;
     }
     display.showError(text);
   } catch (...) {
-    // Not even the box text could be built; the handler is abandoned all the same.
+    // Not even the box text could be built; nothing more can be shown.
   }
 }
-
-}  // namespace
 
 std::size_t FileNameOffsetIn(const Error& error) {
   std::size_t offset = std::string_view::npos;
@@ -38,13 +36,13 @@ bool RunHandler(ErrorDisplay& display, const std::function<void()>& handler) noe
     handler();
     return true;
   } catch (const Error& error) {
-    Show(display, error.what(), FileNameOffsetIn(error));
+    ShowMessageIn(display, error.what(), FileNameOffsetIn(error));
   } catch (const std::bad_alloc&) {
-    Show(display, kOutOfMemory);
+    ShowMessageIn(display, kOutOfMemory);
   } catch (const std::exception& error) {
-    Show(display, error.what());
+    ShowMessageIn(display, error.what());
   } catch (...) {
-    Show(display, "Unknown error");
+    ShowMessageIn(display, "Unknown error");
   }
   return false;
 }

@@ -33,6 +33,14 @@ class ErrorDisplay {
 // other kind, or an empty name.
 std::size_t FileNameOffsetIn(const Error& error);
 
+// Shows `message` as the frame shows a failure's message (ErrorBoxText), for
+// what must be said while the handler goes on. A file name in it, from
+// `nameStart` for `nameLength` bytes (to the end at most), is shown as the
+// window shows file names.
+void ShowMessageIn(ErrorDisplay& display, std::string_view message,
+                   std::size_t nameStart = std::string_view::npos,
+                   std::size_t nameLength = std::string_view::npos) noexcept;
+
 // Runs `handler`. A qem::Error, std::bad_alloc or other std::exception that
 // leaves it is shown as ErrorBoxText(message) and then dropped; anything
 // else is shown as an unknown failure. Returns true when the handler

@@ -21,6 +21,7 @@
 #include "app/cli/cli_stream_io.h"
 #include "core/conversion.h"
 #include "core/dictionary.h"
+#include "core/dictionary_text.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
@@ -121,16 +122,19 @@ int CheckDictionary(const std::string& dictionaryFile, const LineList& dictionar
 }
 
 // The dictionary's lines and, for --check, all its bytes (what follows a NUL
-// too). "-" reads them from standard input.
-void ReadDictionary(const std::string& dictionaryFile, bool check, LineList& dictionary,
-                    std::string& bytes) {
+// too). "-" reads them from standard input. Returns why the lines do not hold
+// the file whole, "" when they do (WhyLinesCannotHold).
+std::string ReadDictionary(const std::string& dictionaryFile, bool check, LineList& dictionary,
+                           std::string& bytes) {
   if (dictionaryFile == kStandardStreamName) {
     bytes = ReadStandardInput(std::string::npos, false);
     dictionary = SplitIntoLines(std::string_view(bytes).substr(0, bytes.find('\0')));
-    return;
+    return WhyLinesCannotHold(bytes);
   }
-  LoadDictionary(dictionary, dictionaryFile);
+  const std::string read = ReadLineFileBytes(dictionaryFile);
+  dictionary = SplitIntoLines(read);
   if (check) bytes = ReadWholeFile(dictionaryFile);
+  return WhyLinesCannotHold(read);
 }
 
 void Report(std::ostream& err, const std::string& message) {
@@ -155,11 +159,18 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     Report(err, "cannot use the code page: " + std::string(failure.what()));
     return kExitFailure;
   }
+  std::string why;  // why the lines do not hold the file whole
   try {
-    ReadDictionary(dictionaryFile, options.check, dictionary, dictionaryBytes);
+    why = ReadDictionary(dictionaryFile, options.check, dictionary, dictionaryBytes);
   } catch (const std::exception& failure) {
     Report(err, DictionaryFailure(failure, dictionaryFile));
     return options.check ? kExitCheckUnreadable : kExitFailure;
+  }
+  // A conversion with part of the dictionary, or one read from UTF-16 text,
+  // would look like a good one. The check lists what reading leaves out.
+  if (!why.empty() && !options.check) {
+    Report(err, DictionaryNotTextMessage(dictionaryFile, why));
+    return kExitFailure;
   }
   if (options.check) {
     try {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,14 @@ class FixedChooser : public qem::FileChooser {
 
  private:
   std::string fileName_;
+};
+
+// Nothing is expected to be said while measuring; what is, is printed.
+class PrintedErrors : public qem::ErrorDisplay {
+ public:
+  void showError(std::string_view text) noexcept override {
+    std::fprintf(stderr, "load_benchmark: %.*s\n", static_cast<int>(text.size()), text.data());
+  }
 };
 
 // A QEM-like dictionary, "^k<n> - <expansion>", and a source text of lines
@@ -121,7 +130,8 @@ void BM_LoadConvertAndShow(benchmark::State& state) {
   FixedChooser open((workload.folder / "in.qem").string());
   FixedChooser save("");
   qem::qt::QtBusyCursor cursor;
-  qem::TForm1 form({memo1, memo2, open, save, cursor},
+  PrintedErrors errors;
+  qem::TForm1 form({memo1, memo2, open, save, cursor, errors},
                    {*codePage, (workload.folder / "dic.txt").string(), ""});
   form.FormCreate();
   QApplication::processEvents();

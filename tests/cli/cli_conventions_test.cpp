@@ -56,10 +56,15 @@ TEST_F(CliTest, TheLastOfARepeatedValueOptionCounts) {
 
 TEST_F(CliTest, DashDictionaryIsReadFromStandardInput) {
   Write("in.qem", "xa\nxc\n");
-  // Everything up to a NUL is the dictionary, as in a file.
-  const ProcessResult run = Cli({"-d", "-", "in.qem"}, std::string("a - b\r\nc - d\0e - f", 17));
+  const ProcessResult run = Cli({"-d", "-", "in.qem"}, "a - b\r\nc - d");
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput, "xb\r\nxd\r\n");
+  // A NUL byte is refused as in a file: the lines before it are not all of it.
+  const ProcessResult nul = Cli({"-d", "-", "in.qem"}, std::string("a - b\r\nc - d\0e - f", 17));
+  EXPECT_EQ(nul.exitStatus, 1);
+  EXPECT_EQ(nul.standardError,
+            "qem2txt-cli: dictionary - holds a NUL byte in line 2, where reading stops\n");
+  EXPECT_EQ(nul.standardOutput, "");
 
   const ProcessResult check = Cli({"--check", "-d", "-"}, "a - b \r\n");
   EXPECT_EQ(check.exitStatus, 1);

@@ -44,6 +44,37 @@ TEST_F(CliTest, FailuresNameTheStepTheRoleAndTheFileAsGiven) {
   EXPECT_FALSE(fs::exists(PathOf("out.txt")));
 }
 
+// A dictionary whose lines cannot hold it whole would convert with part of
+// its entries, or none, and look like a good run: refused, nothing written.
+TEST_F(CliTest, ADictionaryThatIsNotTextInTheCodePageFails) {
+  Write("in.qem", "a\n");
+  const struct {
+    const char* bytes;
+    std::size_t size;
+    std::string why;
+  } cases[] = {
+      {"\xFF\xFE"
+       "a\0 \0-\0 \0b\0\r\0\n\0",
+       16, "is UTF-16 text; save it in the code page"},
+      {"a\0 \0-\0 \0b\0\r\0\n\0", 14, "is UTF-16 text; save it in the code page"},
+      {"\xFF\xFE\0\0a\0\0\0", 8, "is UTF-32 text; save it in the code page"},
+      {"x - y\r\na - b\0c - d\r\n", 20, "holds a NUL byte in line 2, where reading stops"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Write("dic.txt", std::string(c.bytes, c.size));
+    for (const bool toFile : {false, true}) {
+      std::vector<std::string> args{"-d", "dic.txt", "in.qem"};
+      if (toFile) args.insert(args.end(), {"-o", "out.txt"});
+      const ProcessResult run = Cli(args);
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.standardError, "qem2txt-cli: dictionary dic.txt " + c.why + "\n");
+      EXPECT_EQ(run.standardOutput, "");
+      EXPECT_FALSE(fs::exists(PathOf("out.txt")));
+    }
+  }
+}
+
 TEST_F(CliTest, OutputFolderThatCannotBeCreatedIsNamed) {
   const std::string dictionary = Write("dic.txt", "a - b\r\n");
   Write("in.qem", "a\n");

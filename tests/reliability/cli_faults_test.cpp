@@ -222,7 +222,7 @@ TEST_P(CliReadInputTest, InputFileEndsInItsMessageOrTheCorrectResult) {
 }
 
 // The same files given as the dictionary: read as a line list, applied to a
-// short text.
+// short text; one holding a NUL byte is refused.
 TEST_P(CliReadInputTest, DictionaryFileEndsInItsMessageOrTheCorrectResult) {
   const ReadInput& input = GetParam();
   if (input.unprivileged && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
@@ -237,6 +237,15 @@ TEST_P(CliReadInputTest, DictionaryFileEndsInItsMessageOrTheCorrectResult) {
   if (input.unreadable) {
     EXPECT_EQ(result.exitCode, 1) << result.describe();
     EXPECT_TRUE(IsComplaint(result.errors, "cannot open dictionary " + dictionary));
+  } else if (input.bytes().find('\0') != std::string::npos ||
+             std::filesystem::file_size(dictionary) > input.bytes().size()) {
+    // Part of a dictionary would convert as if it were all of it (a sparse
+    // file's hole is NUL bytes).
+    EXPECT_EQ(result.exitCode, 1) << result.describe();
+    EXPECT_TRUE(result.errors.starts_with("qem2txt-cli: dictionary " + dictionary + " ") &&
+                result.errors.find('\n') == result.errors.size() - 1)
+        << result.errors;
+    EXPECT_EQ(result.report, "");
   } else {
     const auto codePage = MakeCodePage("1252");
     std::string expected;

@@ -42,7 +42,7 @@ namespace {
 struct Window {
   explicit Window(std::string dictionaryFile, std::string commandLineFile = "")
       : codePage(MakeCodePage("1252")),
-        form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+        form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor, errors},
              Form1Settings{*codePage, std::move(dictionaryFile), std::move(commandLineFile)}),
         form2(dialog) {
     form.attachForm2(form2);
@@ -58,6 +58,7 @@ struct Window {
   FakePane memo1, memo2;
   FakeChooser openDialog, saveDialog;
   FakeCursor cursor;
+  FakeErrorDisplay errors;  // what FormCreate says without failing
   FakeEntryDialog dialog;
   TForm1 form;
   TForm2 form2;
@@ -328,7 +329,8 @@ TEST(UiOutOfMemory, AHandlerThatRunsOutOfMemoryIsShownAndTheProgramGoesOn) {
   FakePane memo2;
   FakeChooser openDialog, saveDialog;
   FakeCursor cursor;
-  TForm1 form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+  FakeErrorDisplay errors;
+  TForm1 form(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor, errors},
               Form1Settings{*codePage, folder.file("dic.txt"), ""});
   FakeErrorDisplay display;
   ASSERT_TRUE(RunHandler(display, [&] { form.FormCreate(); }));

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/dictionary_file.h"
+#include "core/dictionary_text.h"
 #include "fakes.h"
 #include "platform/errors.h"
 
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using testing::FakeChooser;
 using testing::FakeCursor;
 using testing::FakeEntryDialog;
+using testing::FakeErrorDisplay;
 using testing::FakePane;
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
@@ -50,7 +52,7 @@ class Form1Test : public ::testing::Test {
 
   TForm1& form(std::string commandLineFile = "") {
     form_ = std::make_unique<TForm1>(
-        Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+        Form1Controls{memo1, memo2, openDialog, saveDialog, cursor, errors},
         Form1Settings{*codePage_, dicPath().string(), std::move(commandLineFile)});
     form2_ = std::make_unique<TForm2>(dialog);
     form_->attachForm2(*form2_);
@@ -73,6 +75,7 @@ class Form1Test : public ::testing::Test {
   FakeChooser openDialog, saveDialog;
   FakeCursor cursor;
   FakeEntryDialog dialog;
+  FakeErrorDisplay errors;  // what a handler says without failing
 
  private:
   fs::path folder_;
@@ -277,7 +280,7 @@ TEST_F(Form1Test, EditDictionaryTakesTheSourceSelection) {
 
 TEST_F(Form1Test, EditDictionaryNeedsTheEntryDialog) {
   WriteFile(dicPath(), "");
-  TForm1 f(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+  TForm1 f(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor, errors},
            Form1Settings{*MakeCodePage("1252"), dicPath().string(), ""});
   f.FormCreate();
   EXPECT_THROW(f.Action1Execute(), std::logic_error);
@@ -294,7 +297,7 @@ TEST_F(Form1Test, ExitWritesTheListWithCrLfAndReleasesIt) {
 
 TEST_F(Form1Test, AFailedExitSaveIsReportedAndTheListReleased) {
   fs::create_directory(path("gone"));
-  TForm1 f(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor},
+  TForm1 f(Form1Controls{memo1, memo2, openDialog, saveDialog, cursor, errors},
            Form1Settings{*MakeCodePage("1252"), (path("gone") / "dic.txt").string(), ""});
   EXPECT_THROW(f.FormCreate(), Error);  // missing: the exit would write a new one
   fs::remove(path("gone"));
@@ -495,8 +498,48 @@ TEST_F(Form1Test, ExitSaveRules) {
 TEST_F(Form1Test, TheExitMessagesNameTheFile) {
   EXPECT_EQ(DictionaryNotReadMessage("C:\\q\\dic.txt"),
             "Dictionary not saved: cannot open file C:\\q\\dic.txt");
-  EXPECT_EQ(DictionaryNotPlainTextMessage("/q/dic.txt"),
-            "Dictionary not saved: /q/dic.txt is not plain text");
+  EXPECT_EQ(DictionaryNotPlainTextMessage("/q/dic.txt", "is UTF-16 text; save it in the code page"),
+            "Dictionary not saved: /q/dic.txt is UTF-16 text; save it in the code page");
+}
+
+// A dictionary that cannot be saved back is said at start, in the error box,
+// and the start goes on with the file named on the command line; Reload
+// says it again. A plain file is said nothing of.
+TEST_F(Form1Test, ADictionaryItsLinesCannotHoldIsSaidAtStartAndOnReload) {
+  const std::string utf16(
+      "\xFF\xFE"
+      "a\0 \0-\0 \0b\0\r\0\n\0",
+      16);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string why;
+  } cases[] = {
+      {"UTF-16", utf16, "is UTF-16 text; save it in the code page"},
+      {"a NUL byte", std::string("a - b\r\n\0c - d\r\n", 14),
+       "holds a NUL byte in line 2, where reading stops"},
+      {"plain text", "a - b\r\n", ""},
+  };
+  WriteFile(path("in.qem"), "xa");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dicPath(), c.bytes);
+    errors.texts.clear();
+    TForm1& f = form(path("in.qem").string());
+    f.FormCreate();
+    const std::string said =
+        c.why.empty() ? "" : EntriesCannotBeSavedMessage(dicPath().string(), c.why);
+    EXPECT_EQ(errors.texts,
+              c.why.empty() ? std::vector<std::string>{} : std::vector{ErrorBoxText(said)});
+    EXPECT_EQ(memo1.text(), "xa");  // the start went on
+    if (c.why.empty()) {
+      EXPECT_NO_THROW(f.Button5Click());
+    } else {
+      EXPECT_EQ(failureOf([&] { f.Button5Click(); }), said);
+    }
+    f.FormDestroy();
+    EXPECT_EQ(ReadFile(dicPath()), c.why.empty() ? "a - b\r\n" : c.bytes);
+  }
 }
 
 // Edit Dictionary notes what it changed, so that the exit can make it again.

@@ -87,7 +87,8 @@ MainWindow::MainWindow(const MainWindowSettings& settings)
   SetDesignedTabOrder(*this, kDesign)->setFocus();
 
   form_ = std::make_unique<TForm1>(
-      Form1Controls{memo1Pane_, memo2Pane_, openDialog1_, saveDialog1_, screenCursor_},
+      Form1Controls{memo1Pane_, memo2Pane_, openDialog1_, saveDialog1_, screenCursor_,
+                    errorDisplay_},
       Form1Settings{settings.codePage, settings.dictionaryFileName, settings.commandLineFile});
   run(&TForm1::FormCreate);
 }

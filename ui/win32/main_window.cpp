@@ -67,7 +67,7 @@ MainWindow::MainWindow(Form1Settings settings, ErrorBox& errors)
                   box.top, box.width, box.height, nullptr, nullptr, GetModuleHandleA(nullptr),
                   this);
   form_ = std::make_unique<TForm1>(
-      Form1Controls{memo1_, memo2_, openDialog1_, saveDialog1_, screenCursor_}, settings_);
+      Form1Controls{memo1_, memo2_, openDialog1_, saveDialog1_, screenCursor_, errors_}, settings_);
   run(&TForm1::FormCreate);
 }
 
