@@ -192,7 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string streamed;
     StringSink sink(streamed);
     cli::ConversionSettings settings;
-    settings.progress = cli::ProgressMode::Off;
     settings.jobs = 1 + (data[3] >> 4) % 4;
     settings.runBytes = 1 + (data[3] >> 2) % 32;
     cli::ConvertStream(source, sink, dictionary, codePage, settings);
