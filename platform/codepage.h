@@ -34,6 +34,11 @@ class CodePage {
   const std::string& language() const { return language_; }
   Kind kind() const { return kind_; }
 
+  // Expires exactly when this object goes: what is derived from a code page
+  // and kept for the next use is keyed on it, so that another code page
+  // made later at the same address never gets what was made for this one.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
   // True for a byte that starts a multi-byte character: a lead byte of a
   // double-byte code page, or 0xC2..0xF4 in UTF-8.
   bool isLeadByte(unsigned char byte) const { return leadBytes_[byte]; }
@@ -88,6 +93,7 @@ class CodePage {
   std::array<bool, 256> leadBytes_{};
   std::array<unsigned char, 256> upperTable_{};
   bool hasUpperTable_ = false;
+  std::shared_ptr<const void> lifetime_ = std::make_shared<const char>('\0');
 };
 
 // A code page by name or number: "1252", "cp1252", "windows-1252", "65001",

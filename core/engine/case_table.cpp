@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/utf8.h"
 
@@ -120,6 +122,23 @@ CaseTable::CaseTable(const CodePage& codePage) : codePage_(codePage), kind_(code
       }
     }
   }
+}
+
+std::shared_ptr<const CaseTable> CaseTable::Of(const CodePage& codePage) {
+  struct Kept {
+    std::weak_ptr<const void> codePage;
+    std::shared_ptr<const CaseTable> table;
+  };
+  static std::mutex mutex;
+  static std::vector<Kept> kept;
+  const std::weak_ptr<const void> lifetime = codePage.lifetime();
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::erase_if(kept, [](const Kept& k) { return k.codePage.expired(); });
+  for (const Kept& k : kept) {
+    if (!k.codePage.owner_before(lifetime) && !lifetime.owner_before(k.codePage)) return k.table;
+  }
+  kept.push_back({lifetime, std::make_shared<const CaseTable>(codePage)});
+  return kept.back().table;
 }
 
 void CaseTable::upper(std::string_view text, char* out, std::uint8_t* notStart,

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,11 @@ namespace qem {
 class CaseTable {
  public:
   explicit CaseTable(const CodePage& codePage);
+
+  // The tables of a code page, made on its first use and kept while the
+  // code page lives: making them costs about as much as upper-casing
+  // 200 KB, and every dictionary compiled for the code page shares them.
+  static std::shared_ptr<const CaseTable> Of(const CodePage& codePage);
 
   // Writes the upper-cased form of `text` (one line, or any text the code
   // page's upperInPlace would take whole) to `out`, which has room for

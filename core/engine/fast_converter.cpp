@@ -55,7 +55,7 @@ FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySea
     : compiled_(std::move(compiled)),
       search_(search ? *search : ChooseKeySearch(compiled_.entries(), text)),
       upperTable_(BytewiseUpperTable(compiled_.codePage())),
-      caseTable_(compiled_.codePage()),
+      caseTable_(CaseTable::Of(compiled_.codePage())),
       automaton_(BuildAutomaton(compiled_.entries(), upperTable_, search_)) {
   shapes_.reserve(entries().size());
   const CodePage& codePage = this->codePage();
@@ -66,8 +66,8 @@ FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySea
       const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
         return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
       });
-      return !upper.empty() && !inKey && caseTable_.selfContained(entry.upperKey) &&
-             caseTable_.selfContained(entry.replacement);
+      return !upper.empty() && !inKey && caseTable_->selfContained(entry.upperKey) &&
+             caseTable_->selfContained(entry.replacement);
     }();
     shapes_.push_back({static_cast<std::uint32_t>(entry.upperKey.size()),
                        static_cast<std::uint32_t>(entry.replacement.size()), inert});
@@ -111,7 +111,7 @@ bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
   for (std::uint32_t id = 0; id < entries().size(); ++id) {
     if (!automaton_.shadowed(id)) continue;
     const std::string_view key = entries()[id].upperKey;
-    if (!caseTable_.selfContained(key)) return false;
+    if (!caseTable_->selfContained(key)) return false;
     starts.assign(key.size() + 1, false);
     for (std::size_t at = 0; at < key.size(); at += codePage.charLength(key, at)) starts[at] = true;
     bool held = false;
@@ -119,7 +119,7 @@ bool FastDictionary::ShadowsHoldAtCharacterStarts() const {
         key,
         [&](std::uint32_t earlier, std::size_t start, std::size_t) {
           held = held || (earlier < id && starts[start] &&
-                          caseTable_.selfContained(entries()[earlier].upperKey));
+                          caseTable_->selfContained(entries()[earlier].upperKey));
         },
         /*foldedClasses=*/false, ~std::size_t{0}, scratch);
     if (!held) return false;

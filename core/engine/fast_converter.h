@@ -49,7 +49,7 @@ class FastDictionary {
   // byte by byte.
   const std::array<unsigned char, 256>* upperTable() const { return upperTable_; }
   // The code page's upper-casing as tables.
-  const CaseTable& caseTable() const { return caseTable_; }
+  const CaseTable& caseTable() const { return *caseTable_; }
   // True when an entry's replacement can never take part in an occurrence of
   // any key: it is not empty and none of its upper-cased bytes is in a key;
   // in a multi-byte code page also its key and its replacement are
@@ -93,7 +93,7 @@ class FastDictionary {
   CompiledDictionary compiled_;
   KeySearch search_;
   const std::array<unsigned char, 256>* upperTable_;
-  CaseTable caseTable_;
+  std::shared_ptr<const CaseTable> caseTable_;
   KeyAutomaton automaton_;
   std::vector<Shape> shapes_;
   bool shadowsHold_ = true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,52 @@
 
 namespace qem {
 namespace {
+
+// A single-byte page that upper-cases one letter: two of them with the same
+// number and language differ only in their rules.
+class OneLetterPage final : public CodePage {
+ public:
+  explicit OneLetterPage(char letter)
+      : CodePage(1252, "one-letter", "", Kind::SingleByte), letter_(letter) {}
+  void upperInPlace(char* data, std::size_t size) const override {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (data[i] == letter_) data[i] = static_cast<char>(letter_ - 32);
+    }
+  }
+  bool equalIgnoreCase(std::string_view a, std::string_view b) const override {
+    return upper(a) == upper(b);
+  }
+  std::string toUtf8(std::string_view bytes) const override { return std::string(bytes); }
+  std::string fromUtf8(std::string_view utf8) const override { return std::string(utf8); }
+
+ private:
+  char letter_;
+};
+
+std::string UpperBy(const CaseTable& table, std::string_view text) {
+  std::string out(text.size(), '\0');
+  table.upper(text, out.data());
+  return out;
+}
+
+// The kept tables are a code page's own: shared while it lives, and never
+// handed to a later code page, even one made in the same place.
+TEST(CaseTable, KeptTablesBelongToTheirCodePageAlone) {
+  alignas(OneLetterPage) unsigned char place[sizeof(OneLetterPage)];
+  auto* first = new (place) OneLetterPage('a');
+  const std::shared_ptr<const CaseTable> table = CaseTable::Of(*first);
+  EXPECT_EQ(CaseTable::Of(*first), table);
+  EXPECT_EQ(UpperBy(*table, "abc"), "Abc");
+  const std::weak_ptr<const CaseTable> kept = table;
+  first->~OneLetterPage();
+
+  auto* second = new (place) OneLetterPage('b');
+  const std::shared_ptr<const CaseTable> other = CaseTable::Of(*second);
+  EXPECT_NE(other, table);
+  EXPECT_EQ(UpperBy(*other, "abc"), "aBc");
+  second->~OneLetterPage();
+  EXPECT_EQ(kept.use_count(), 1);  // only `table` holds it: the cache let it go
+}
 
 // Random bytes, and runs of what each page's characters look like, upper-cased
 // by the tables and by the code page itself, with and without the marks of
