@@ -9,30 +9,27 @@
 #include "platform/memory.h"
 
 namespace qem {
-namespace {
-
-// The replace-all with the key already upper-cased. Occurrences are found in
-// the upper-cased copy; positions carry over because upper-casing keeps
-// lengths. After each occurrence both copies drop the same bytes and the
-// search starts afresh on what is left.
-std::string ReplaceAllUpperKey(std::string_view text, std::string_view upperKey,
-                               std::string_view replacement, const CodePage& codePage,
-                               std::size_t limit) {
-  if (upperKey.empty() || text.empty()) return std::string(text);
-  const std::string upperText = codePage.upper(text);
+std::size_t ReplaceAllPrepared(std::string_view text, std::string_view upperText,
+                               std::string_view upperKey, std::string_view replacement,
+                               const CodePage& codePage, std::size_t limit, std::string& result) {
+  // Occurrences are found in the upper-cased copy; positions carry over
+  // because upper-casing keeps lengths. After each occurrence both copies
+  // drop the same bytes and the search starts afresh on what is left.
+  if (upperKey.empty() || text.empty()) return 0;
   std::string_view rest = text;
   std::string_view upperRest = upperText;
-
   std::size_t found = FindSubstring(upperRest, upperKey, codePage);
-  if (found == std::string_view::npos) return std::string(text);
+  if (found == std::string_view::npos) return 0;
 
-  std::string result;
+  result.clear();
+  std::size_t replaced = 0;
   while (!upperRest.empty()) {
     if (found == std::string_view::npos) {
       result.append(rest);
       break;
     }
     result.append(rest.substr(0, found)).append(replacement);
+    ++replaced;
     if (result.size() > limit) ThrowTextExceedsCapacity();
     const std::size_t drop = found + upperKey.size();
     rest.remove_prefix(drop);
@@ -40,6 +37,21 @@ std::string ReplaceAllUpperKey(std::string_view text, std::string_view upperKey,
     found = FindSubstring(upperRest, upperKey, codePage);
   }
   if (result.size() > limit) ThrowTextExceedsCapacity();
+  return replaced;
+}
+
+namespace {
+
+// The replace-all with the key already upper-cased.
+std::string ReplaceAllUpperKey(std::string_view text, std::string_view upperKey,
+                               std::string_view replacement, const CodePage& codePage,
+                               std::size_t limit) {
+  if (upperKey.empty() || text.empty()) return std::string(text);
+  std::string result;
+  const std::string upperText = codePage.upper(text);
+  if (ReplaceAllPrepared(text, upperText, upperKey, replacement, codePage, limit, result) == 0) {
+    return std::string(text);
+  }
   return result;
 }
 
@@ -53,11 +65,26 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
 
 std::string ConvertLine(std::string_view line, const CompiledDictionary& dictionary,
                         std::size_t limit) {
+  return TraceLine(line, dictionary, limit, {});
+}
+
+std::string TraceLine(std::string_view line, const CompiledDictionary& dictionary,
+                      std::size_t limit, const std::function<void(const TraceStep&)>& onStep) {
+  const CodePage& codePage = dictionary.codePage();
   std::string working(line);
-  for (const auto& entry : dictionary.entries()) {
-    if (entry.upperKey.empty()) continue;
-    working = ReplaceAllUpperKey(working, entry.upperKey, entry.replacement, dictionary.codePage(),
-                                 limit);
+  std::string upper;
+  std::string next;
+  const std::vector<CompiledEntry>& entries = dictionary.entries();
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const CompiledEntry& entry = entries[index];
+    if (entry.upperKey.empty() || working.empty()) continue;
+    upper.assign(working);
+    codePage.upperInPlace(upper.data(), upper.size());
+    const std::size_t replaced = ReplaceAllPrepared(working, upper, entry.upperKey,
+                                                    entry.replacement, codePage, limit, next);
+    if (replaced == 0) continue;
+    working.swap(next);
+    if (onStep) onStep(TraceStep{index, replaced, working});
   }
   return working;
 }

@@ -4,6 +4,7 @@
 // pane's text.
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -24,10 +25,31 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
                                  std::string_view replacement, const CodePage& codePage,
                                  std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// The replace-all on a text whose locale upper-cased copy is `upperText`,
+// with the key upper-cased already. Returns how many occurrences it replaced;
+// when some, `result` holds the new text, otherwise it is left as it was.
+// Throws Error("Text exceeds memo capacity") as ReplaceAllIgnoreCase does.
+std::size_t ReplaceAllPrepared(std::string_view text, std::string_view upperText,
+                               std::string_view upperKey, std::string_view replacement,
+                               const CodePage& codePage, std::size_t limit, std::string& result);
+
 // One source line through every entry, in dictionary order. Throws
 // Error("Text exceeds memo capacity") when the working line would pass `limit`.
 std::string ConvertLine(std::string_view line, const CompiledDictionary& dictionary,
                         std::size_t limit = kMemoCapacity);
+
+// What one entry did to a line on its way through the dictionary.
+struct TraceStep {
+  std::size_t entry;         // the entry's index in the dictionary
+  std::size_t replacements;  // at least one
+  std::string_view text;     // the line after the entry
+};
+
+// ConvertLine, telling `onStep` about every entry that replaced something,
+// in dictionary order; `text` stays valid only during the call. Returns the
+// converted line.
+std::string TraceLine(std::string_view line, const CompiledDictionary& dictionary,
+                      std::size_t limit, const std::function<void(const TraceStep&)>& onStep);
 
 // Converts every line of a source pane's text and appends each result and
 // CR LF to `result` (which the caller has cleared). Runs the desktop's

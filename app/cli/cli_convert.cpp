@@ -104,7 +104,8 @@ class StreamPipeline {
         runBytes_(settings.runBytes != 0 ? settings.runBytes
                                          : RunBytesFor(input.sizeHint(), jobs_)),
         runs_(std::size_t{jobs_} + jobs_ / 2 + 3),
-        progress_(settings.progress) {}
+        progress_(settings.progress),
+        watchers_(settings.watchers) {}
 
   void run() {
     std::thread writer;
@@ -239,6 +240,7 @@ class StreamPipeline {
   void convert() {
     LinesConverter converter(*dictionary_);
     std::unique_ptr<FastLineConverter> lines;  // for breaks written line by line
+    const std::unique_ptr<RunWatcher> watcher = watchers_ ? watchers_() : nullptr;
     for (;;) {
       Run* run = nullptr;
       {
@@ -250,6 +252,7 @@ class StreamPipeline {
       }
       if (lineByLineBreaks_ && !lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
       convertRun(*run, converter, lines.get());
+      if (watcher) watcher->watch(run->paneText);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         run->state = Run::kConverted;
@@ -352,6 +355,7 @@ class StreamPipeline {
   std::vector<Run> runs_;   // a ring: run i in runs_[i % size]
   std::size_t runEnd_ = 0;  // set by fill()
   ProgressTicker* const progress_;
+  const std::function<std::unique_ptr<RunWatcher>()> watchers_;
 
   std::mutex mutex_;
   std::condition_variable slotFreed_;     // the reader waits for a free run

@@ -6,6 +6,8 @@
 // exactly what the desktop program saves after loading it.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,12 +25,23 @@ inline constexpr std::string_view kLineTooLong = "a line is longer than 64 MiB";
 
 class ProgressTicker;
 
+// Looks at each run of lines as a converting thread takes it (--stats counts
+// the replacements so). Each converting thread has one of its own.
+class RunWatcher {
+ public:
+  virtual ~RunWatcher() = default;
+  // `paneText`: the run's lines, each followed by CR LF.
+  virtual void watch(std::string_view paneText) = 0;
+};
+
 struct ConversionSettings {
   std::string lineBreak{kLineBreak};  // written after each converted line
   // Counts the input bytes written, for the bar of the whole run; null: none.
   ProgressTicker* progress = nullptr;
   unsigned jobs = 0;         // converting threads; 0 takes the number of cores
   std::size_t runBytes = 0;  // input bytes read per run of lines; 0 chooses
+  // Makes a watcher for each converting thread; unset: none.
+  std::function<std::unique_ptr<RunWatcher>()> watchers;
 };
 
 // The run size the tests choose through QEM2TXT_TEST_RUN_BYTES, so that

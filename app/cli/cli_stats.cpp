@@ -1,0 +1,128 @@
+#include "app/cli/cli_stats.h"
+
+#include <algorithm>
+
+#include "app/cli/cli_json.h"
+#include "app/cli/cli_options.h"
+#include "platform/errors.h"
+
+namespace qem::cli {
+
+class ReplacementStats::Watcher : public RunWatcher {
+ public:
+  explicit Watcher(ReplacementStats& stats) : stats_(stats), counter_(stats.compiled_) {}
+  ~Watcher() override { stats_.add(counter_); }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+
+  void watch(std::string_view paneText) override {
+    for (const std::string_view line : PaneLines(paneText)) {
+      // What the conversion fails on, the counting does not hold in memory.
+      if (line.size() > kLongestLine) throw Error(std::string(kLineTooLong));
+      try {
+        counter_.count(line, kLongestLine);
+      } catch (const Error&) {
+        throw Error(std::string(kLineTooLong));
+      }
+    }
+  }
+
+ private:
+  ReplacementStats& stats_;
+  ReplacementCounter counter_;
+};
+
+ReplacementStats::ReplacementStats(const LineList& dictionary, const CodePage& codePage)
+    : dictionary_(dictionary),
+      codePage_(codePage),
+      compiled_(dictionary, codePage, KeySearch::Automaton),
+      tallies_(dictionary.size()) {}
+
+ReplacementStats::~ReplacementStats() = default;
+
+std::unique_ptr<RunWatcher> ReplacementStats::makeWatcher() {
+  return std::make_unique<Watcher>(*this);
+}
+
+void ReplacementStats::add(const ReplacementCounter& counter) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  AddTallies(tallies_, counter.tallies());
+  lines_ += counter.lines();
+  changedLines_ += counter.changedLines();
+}
+
+namespace {
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return std::string(width - std::min(width, text.size()), ' ') + text;
+}
+
+}  // namespace
+
+std::string ReplacementStats::report(bool json) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::vector<CompiledEntry>& entries = compiled_.entries();
+  std::vector<std::size_t> fired, silent;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].upperKey.empty()) continue;  // no entry: a blank or comment line
+    (tallies_[i].replacements != 0 ? fired : silent).push_back(i);
+  }
+  std::string out;
+  if (json) {
+    out += '{';
+    AppendJsonNumber(out, "lines", lines_);
+    out += ',';
+    AppendJsonNumber(out, "changed_lines", changedLines_);
+    out += ",\"entries\":[";
+    for (std::size_t k = 0; k < fired.size(); ++k) {
+      const std::size_t i = fired[k];
+      out += k == 0 ? "{" : ",{";
+      AppendJsonNumber(out, "entry", i + 1);
+      out += ',';
+      AppendJsonText(out, "written", dictionary_[i], &codePage_);
+      out += ',';
+      AppendJsonNumber(out, "replacements", tallies_[i].replacements);
+      out += ',';
+      AppendJsonNumber(out, "lines", tallies_[i].lines);
+      out += '}';
+    }
+    out += "],\"never_fired\":[";
+    for (std::size_t k = 0; k < silent.size(); ++k) {
+      const std::size_t i = silent[k];
+      out += k == 0 ? "{" : ",{";
+      AppendJsonNumber(out, "entry", i + 1);
+      out += ',';
+      AppendJsonText(out, "written", dictionary_[i], &codePage_);
+      out += '}';
+    }
+    out += "]}\n";
+    return out;
+  }
+  const std::string kEntry = "entry", kReplacements = "replacements", kLines = "lines";
+  std::size_t entryWidth = std::max(kEntry.size(), std::to_string(entries.size()).size());
+  std::size_t replacementsWidth = kReplacements.size(), linesWidth = kLines.size();
+  for (const std::size_t i : fired) {
+    replacementsWidth =
+        std::max(replacementsWidth, std::to_string(tallies_[i].replacements).size());
+    linesWidth = std::max(linesWidth, std::to_string(tallies_[i].lines).size());
+  }
+  out += RightAligned(kEntry, entryWidth) + "  " + RightAligned(kReplacements, replacementsWidth) +
+         "  " + RightAligned(kLines, linesWidth) + "  written\n";
+  for (const std::size_t i : fired) {
+    out += RightAligned(std::to_string(i + 1), entryWidth) + "  " +
+           RightAligned(std::to_string(tallies_[i].replacements), replacementsWidth) + "  " +
+           RightAligned(std::to_string(tallies_[i].lines), linesWidth) + "  " + dictionary_[i] +
+           "\n";
+  }
+  out += "\nnever fired: " + std::to_string(silent.size()) +
+         (silent.size() == 1 ? " entry\n" : " entries\n");
+  for (const std::size_t i : silent) {
+    out += RightAligned(std::to_string(i + 1), entryWidth) + "  " + dictionary_[i] + "\n";
+  }
+  out += "\n" + std::to_string(lines_) + (lines_ == 1 ? " line, " : " lines, ") +
+         std::to_string(changedLines_) + " changed; " + std::to_string(fired.size()) + " of " +
+         std::to_string(fired.size() + silent.size()) + " entries fired\n";
+  return out;
+}
+
+}  // namespace qem::cli
