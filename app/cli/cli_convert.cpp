@@ -41,7 +41,6 @@ std::size_t RunBytesFor(std::size_t inputSize, unsigned jobs) {
   return std::clamp(inputSize / (std::size_t{4} * jobs), kSmallestRunBytes, kDefaultRunBytes);
 }
 
-[[noreturn]] void ThrowLineTooLong() { throw Error(ErrorKind::LineTooLong, kLineTooLong); }
 
 // Replaces each CR LF in `bytes` by `lineBreak` (at most two bytes) in place.
 void ReplaceBreaks(std::string& bytes, std::string_view lineBreak) {
@@ -370,6 +369,8 @@ class StreamPipeline {
 };
 
 }  // namespace
+
+void ThrowLineTooLong() { throw Error(ErrorKind::LineTooLong, kLineTooLong); }
 
 std::size_t RunBytesForTests() {
   const char* value = std::getenv("QEM2TXT_TEST_RUN_BYTES");

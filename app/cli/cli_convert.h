@@ -22,6 +22,7 @@ inline constexpr std::size_t kLongestLine = kMemoCapacity - kLineBreak.size();
 
 // The failure of a line longer than kLongestLine.
 inline constexpr std::string_view kLineTooLong = "a line is longer than 64 MiB";
+[[noreturn]] void ThrowLineTooLong();
 
 class ProgressTicker;
 

@@ -23,8 +23,6 @@ constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
 // The entries' column is padded to the longest entry of a line up to this.
 constexpr std::size_t kWidestEntryColumn = 40;
 
-[[noreturn]] void ThrowLineTooLong() { throw Error(std::string(kLineTooLong)); }
-
 // Calls onRun(paneText) for the input's text in runs of whole lines, as the
 // conversion reads it: the text ends at its first NUL. Stops early when
 // onRun returns false.
@@ -200,8 +198,9 @@ void Explainer::explain(const std::string& input) {
         TraceLine(line, compiled_, kLongestLine, [&](const TraceStep& step) {
           steps.push_back(Step{step.entry, step.replacements, std::string(step.text)});
         });
-      } catch (const Error&) {
-        ThrowLineTooLong();
+      } catch (const Error& failure) {
+        if (failure.kind() == ErrorKind::Capacity) ThrowLineTooLong();
+        throw;
       }
       if (!steps.empty() || settings_.all) printer.line(number, line, steps);
     }

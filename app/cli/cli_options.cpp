@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/cli/cli_explain.h"
 #include "app/cli/cli_help.h"
 #include "app/cli/cli_output.h"
 #include "platform/codepage.h"
@@ -59,6 +60,24 @@ constexpr OptionSpec kOptions[] = {
      "by an earlier one, stray spaces, byte order marks, NUL\n"
      "bytes, live lines that look like comments (exit 0: none\n"
      "found, 1: some, 2: the dictionary cannot be read)"},
+    {OptionId::Explain, '\0', "explain", "", "", ValueKind::None, "",
+     "instead of converting, show for each line that some\n"
+     "entry changes the entries that changed it, in dictionary\n"
+     "order: its line in the dictionary, the entry as written,\n"
+     "its replacements and the line after it; --explain=all\n"
+     "also shows the lines no entry changes"},
+    {OptionId::Lines, '\0', "lines", "N[-M]", "N or N-M", ValueKind::Word, "",
+     "--explain only lines N to M (or line N) of each input"},
+    {OptionId::Grep, '\0', "grep", "TEXT", "a text", ValueKind::Word, "",
+     "--explain only lines that hold TEXT, found as keys are:\n"
+     "without regard to case by the code page's rules"},
+    {OptionId::Stats, '\0', "stats", "", "", ValueKind::None, "",
+     "convert, then show each entry's replacements and the\n"
+     "lines it changed over all inputs, in dictionary order,\n"
+     "and the entries that never fired; the result is written\n"
+     "only with -o or --output-dir"},
+    {OptionId::Json, '\0', "json", "", "", ValueKind::None, "",
+     "--explain and --stats as JSON (UTF-8; see below)"},
     {OptionId::ListCodePages, '\0', "list-codepages", "", "", ValueKind::None, "",
      "list the code pages -c takes, each with its names,\n"
      "and exit"},
@@ -152,6 +171,27 @@ void Apply(const OptionSpec& spec, const std::string& spelling, std::string_view
     case OptionId::Check:
       options.check = true;
       return;
+    case OptionId::Explain:
+      options.explain = true;
+      options.explainAll = value == "all";
+      return;
+    case OptionId::Stats:
+      options.stats = true;
+      return;
+    case OptionId::Json:
+      options.json = true;
+      return;
+    case OptionId::Lines:
+      if (!ParseLineRange(value)) {
+        throw UsageError("option " + spelling + " takes N or N-M, line numbers from 1, not " +
+                         Quoted(value));
+      }
+      options.lines = std::string(value);
+      return;
+    case OptionId::Grep:
+      if (value.empty()) throw UsageError("option " + spelling + " needs a text, not an empty word");
+      options.grep = std::string(value);
+      return;
     case OptionId::ListCodePages:
     case OptionId::ListOptions:
     case OptionId::Help:
@@ -167,6 +207,15 @@ int ParseLongOption(int at, int argc, const char* const* argv, CliOptions& optio
   const std::string spelling(word.substr(0, equals));
   const OptionSpec* spec = FindLong(std::string_view(spelling).substr(2));
   if (spec == nullptr) throw UsageError("unknown option " + spelling);
+  if (spec->id == OptionId::Explain && equals != std::string_view::npos) {
+    // The one flag with a value: --explain=all.
+    if (word.substr(equals + 1) != "all") {
+      throw UsageError("option " + spelling + " takes =all or nothing, not " +
+                       Quoted(word.substr(equals + 1)));
+    }
+    Apply(*spec, spelling, "all", options);
+    return at + 1;
+  }
   if (spec->value.empty()) {
     if (equals != std::string_view::npos) {
       throw UsageError("option " + spelling + " takes no value");
@@ -245,7 +294,29 @@ void RequireDistinctOutputNames(const CliOptions& options) {
   }
 }
 
+void CheckReportCombinations(const CliOptions& options) {
+  if (options.explain && options.stats) throw UsageError("--explain and --stats exclude each other");
+  if ((options.explain || options.stats) && options.check) {
+    throw UsageError(std::string(options.explain ? "--explain" : "--stats") +
+                     " and --check exclude each other");
+  }
+  if (options.explain && (options.outputFile || options.outputDir)) {
+    throw UsageError("--explain writes its trace to standard output; it takes no --output or "
+                     "--output-dir");
+  }
+  if (options.stats && options.outputFile == kStandardStreamName) {
+    throw UsageError("--stats writes its table to standard output; the result cannot go there too");
+  }
+  if ((options.lines || options.grep) && !options.explain) {
+    throw UsageError("--lines and --grep choose the lines for --explain");
+  }
+  if (options.json && !options.explain && !options.stats) {
+    throw UsageError("--json is for --explain and --stats");
+  }
+}
+
 void CheckCombinations(const CliOptions& options) {
+  CheckReportCombinations(options);
   if (options.dictionary == kStandardStreamName &&
       (ReadsStandardInput(options) || (options.inputs.empty() && !options.check))) {
     throw UsageError(

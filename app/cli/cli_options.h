@@ -42,6 +42,12 @@ struct CliOptions {
   std::optional<bool> progress;  // the progress bar; unset: when standard error is a terminal
   bool keepGoing = false;        // convert the other inputs after one fails
   bool check = false;            // lint the dictionary instead of converting
+  bool explain = false;          // trace the lines some entry changes instead of converting
+  bool explainAll = false;       // --explain=all: every line
+  bool stats = false;            // count each entry's replacements while converting
+  bool json = false;             // --explain and --stats as JSON
+  std::optional<std::string> lines;  // --lines N[-M], checked when parsed
+  std::optional<std::string> grep;   // --grep TEXT
 };
 
 struct ParseResult {
@@ -60,6 +66,11 @@ enum class OptionId {
   Progress,
   NoProgress,
   Check,
+  Explain,
+  Lines,
+  Grep,
+  Stats,
+  Json,
   ListCodePages,
   ListOptions,
   Help,

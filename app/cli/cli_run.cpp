@@ -13,10 +13,12 @@
 
 #include "app/cli/cli_check.h"
 #include "app/cli/cli_convert.h"
+#include "app/cli/cli_explain.h"
 #include "app/cli/cli_messages.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_overwrite.h"
 #include "app/cli/cli_progress.h"
+#include "app/cli/cli_stats.h"
 #include "app/cli/cli_stdio.h"
 #include "app/cli/cli_stream_io.h"
 #include "core/conversion.h"
@@ -37,6 +39,12 @@ std::unique_ptr<CodePage> ChosenCodePage(const CliOptions& options) {
   // The case rules still follow the user's language (Turkish dotted i).
   return MakeCodePage(*options.codePage, LocaleFromEnvironment().language);
 }
+
+// The result of --stats without -o or --output-dir: nowhere.
+class DiscardingSink : public ByteSink {
+ public:
+  void write(std::string_view) override {}
+};
 
 // The tests draw the bar at once through QEM2TXT_TEST_PROGRESS_DELAY_MS, so
 // that a short run shows what it covers.
@@ -76,9 +84,17 @@ ConversionSettings SettingsFor(const CliOptions& options, ProgressTicker* progre
 // file is written as the result comes but only replaces the old one once the
 // whole result is there: half a file is no result.
 void ConvertInput(const std::string& input, const std::string& output, const LineList& dictionary,
-                  const CodePage& codePage, const CliOptions& options, ProgressTicker& progress) {
-  const ConversionSettings settings = SettingsFor(options, &progress);
+                  const CodePage& codePage, const CliOptions& options, ProgressTicker& progress,
+                  ReplacementStats* stats) {
+  ConversionSettings settings = SettingsFor(options, &progress);
   const std::unique_ptr<ByteSource> source = OpenSource(input);
+  if (stats != nullptr) {
+    settings.watchers = [stats] { return stats->makeWatcher(); };
+    if (output.empty()) {
+      DiscardingSink sink;
+      return ConvertStream(*source, sink, dictionary, codePage, settings);
+    }
+  }
   const ResultTarget target =
       TargetNamed(output.empty() ? std::string(kStandardStreamName) : output);
   switch (target.kind) {
@@ -141,6 +157,27 @@ void Report(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << "\n" << std::flush;
 }
 
+int ExplainInputs(const CliOptions& options, const LineList& dictionary,
+                  const CodePage& codePage, std::ostream& err) {
+  ExplainSettings settings;
+  settings.all = options.explainAll;
+  settings.json = options.json;
+  if (options.lines) settings.lines = ParseLineRange(*options.lines);
+  settings.grep = options.grep;
+  Explainer explainer(dictionary, codePage, settings);
+  int status = kExitSuccess;
+  for (const std::string& input : options.inputs) {
+    try {
+      explainer.explain(input);
+    } catch (const std::exception& failure) {
+      Report(err, ConversionFailure(failure, input, ""));
+      status = kExitFailure;
+      if (!options.keepGoing) break;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunCli(const CliOptions& options, std::ostream& err) {
@@ -180,12 +217,15 @@ int RunCli(const CliOptions& options, std::ostream& err) {
       return kExitFailure;
     }
   }
+  if (options.explain) return ExplainInputs(options, dictionary, *codePage, err);
   if (options.outputDir) {
     if (const auto failure = CreateOutputFolder(*options.outputDir)) {
       Report(err, *failure);
       return kExitFailure;
     }
   }
+  std::unique_ptr<ReplacementStats> stats;
+  if (options.stats) stats = std::make_unique<ReplacementStats>(dictionary, *codePage);
   int status = kExitSuccess;
   // One bar for the whole run, from its start: three inputs of most of a
   // second each are a run of more than a second.
@@ -193,12 +233,21 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   for (const std::string& input : options.inputs) {
     const std::string output = OutputNameFor(options, input);
     try {
-      ConvertInput(input, output, dictionary, *codePage, options, progress);
+      ConvertInput(input, output, dictionary, *codePage, options, progress, stats.get());
     } catch (const std::exception& failure) {
       progress.clear();
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;
       if (!options.keepGoing) break;
+    }
+  }
+  if (stats) {
+    // Also after a failure: the counts of what was converted before it.
+    try {
+      WriteStandardOutput(stats->report(options.json));
+    } catch (const std::exception& failure) {
+      Report(err, ConversionFailure(failure, std::string(kStandardInputName), ""));
+      return kExitFailure;
     }
   }
   return status;

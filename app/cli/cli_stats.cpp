@@ -18,11 +18,12 @@ class ReplacementStats::Watcher : public RunWatcher {
   void watch(std::string_view paneText) override {
     for (const std::string_view line : PaneLines(paneText)) {
       // What the conversion fails on, the counting does not hold in memory.
-      if (line.size() > kLongestLine) throw Error(std::string(kLineTooLong));
+      if (line.size() > kLongestLine) ThrowLineTooLong();
       try {
         counter_.count(line, kLongestLine);
-      } catch (const Error&) {
-        throw Error(std::string(kLineTooLong));
+      } catch (const Error& failure) {
+        if (failure.kind() == ErrorKind::Capacity) ThrowLineTooLong();
+        throw;
       }
     }
   }
