@@ -19,8 +19,9 @@ ReplacementCounter::ReplacementCounter(const FastDictionary& dictionary)
 }
 
 void ReplacementCounter::clearCandidates() {
-  if (lowWord_ < highWord_) std::fill(candidates_.begin() + static_cast<std::ptrdiff_t>(lowWord_),
-            candidates_.begin() + static_cast<std::ptrdiff_t>(highWord_), 0);
+  if (lowWord_ < highWord_)
+    std::fill(candidates_.begin() + static_cast<std::ptrdiff_t>(lowWord_),
+              candidates_.begin() + static_cast<std::ptrdiff_t>(highWord_), 0);
   lowWord_ = candidates_.size();
   highWord_ = 0;
 }

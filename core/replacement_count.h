@@ -61,7 +61,7 @@ class ReplacementCounter {
 
   const FastDictionary& dictionary_;
   KeyAutomaton::Marks marks_;
-  std::vector<std::uint64_t> candidates_;  // a bit per entry
+  std::vector<std::uint64_t> candidates_;   // a bit per entry
   std::size_t lowWord_ = 0, highWord_ = 0;  // words of candidates_ that may be set
   std::string work_, upper_, next_;
   std::vector<EntryTally> tallies_;

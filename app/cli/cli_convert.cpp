@@ -41,7 +41,6 @@ std::size_t RunBytesFor(std::size_t inputSize, unsigned jobs) {
   return std::clamp(inputSize / (std::size_t{4} * jobs), kSmallestRunBytes, kDefaultRunBytes);
 }
 
-
 // Replaces each CR LF in `bytes` by `lineBreak` (at most two bytes) in place.
 void ReplaceBreaks(std::string& bytes, std::string_view lineBreak) {
   char* out = bytes.data();

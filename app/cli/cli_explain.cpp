@@ -166,8 +166,7 @@ class Explainer::Printer {
   std::string out_;
 };
 
-Explainer::Explainer(const LineList& dictionary, const CodePage& codePage,
-                     ExplainSettings settings)
+Explainer::Explainer(const LineList& dictionary, const CodePage& codePage, ExplainSettings settings)
     : dictionary_(dictionary),
       codePage_(codePage),
       compiled_(dictionary, codePage),

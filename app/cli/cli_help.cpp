@@ -20,6 +20,12 @@ constexpr std::string_view kClosing =
     "replaced only by a complete result and keeps its owner, mode and links; a\n"
     "result never replaces the dictionary or an input.\n"
     "\n"
+    "--explain and --stats print in the text's code page; with --json, --explain\n"
+    "prints one JSON object per line and --stats one for the whole run, in UTF-8,\n"
+    "the text decoded by the code page. A byte that is no character there is\n"
+    "shown as U+FFFD, and the field NAME then has a field NAME_bytes beside it\n"
+    "with all of its bytes in hexadecimal.\n"
+    "\n"
     "Without -d the dictionary is the desktop program's: dic.txt beside the\n"
     "programs when they run from a folder of their own, else (installed) the\n"
     "user's $XDG_CONFIG_HOME/qem2txt/dic.txt (default ~/.config/qem2txt/dic.txt;\n"
@@ -28,7 +34,8 @@ constexpr std::string_view kClosing =
     "Exit status: 0 done, 1 a file could not be read, converted or written,\n"
     "2 a usage error.\n"
     "\n"
-    "Example: qem2txt-cli -d examples/dic.txt --output-dir out notes/*.qem\n";
+    "Examples: qem2txt-cli -d examples/dic.txt --output-dir out notes/*.qem\n"
+    "          qem2txt-cli -d examples/dic.txt --explain --grep ^fyi notes/a.qem\n";
 
 // "  -d, --dictionary FILE  the dictionary ...", its further lines indented.
 std::string OptionHelp(const OptionSpec& spec) {
@@ -49,7 +56,9 @@ std::string OptionHelp(const OptionSpec& spec) {
 
 const std::string_view kUsage =
     "Usage: qem2txt-cli [OPTION]... [FILE]...\n"
-    "       qem2txt-cli --check [-d|--dictionary FILE] [-c|--codepage CP]\n";
+    "       qem2txt-cli --check [-d|--dictionary FILE] [-c|--codepage CP]\n"
+    "       qem2txt-cli --explain[=all] [--lines N[-M]] [--grep TEXT] [--json] [FILE]...\n"
+    "       qem2txt-cli --stats [--json] [-o FILE | --output-dir DIR] [FILE]...\n";
 
 std::string HelpText() {
   std::string help(kUsage);

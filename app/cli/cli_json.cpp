@@ -47,9 +47,8 @@ bool AppendDecoded(std::string& out, std::string_view bytes, const CodePage* cod
     std::size_t length = 1;
     std::int32_t codePoint = DecodeUtf8(utf8, at, length);
     // Display text marks the bytes a code page has no character for so.
-    const bool rawByte =
-        codePoint < 0 || (!raw && codePoint >= kRawByteDisplayBase &&
-                          codePoint <= kRawByteDisplayBase + 0xFF);
+    const bool rawByte = codePoint < 0 || (!raw && codePoint >= kRawByteDisplayBase &&
+                                           codePoint <= kRawByteDisplayBase + 0xFF);
     if (rawByte) {
       codePoint = kReplacementCharacter;
       whole = false;

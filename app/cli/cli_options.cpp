@@ -189,7 +189,8 @@ void Apply(const OptionSpec& spec, const std::string& spelling, std::string_view
       options.lines = std::string(value);
       return;
     case OptionId::Grep:
-      if (value.empty()) throw UsageError("option " + spelling + " needs a text, not an empty word");
+      if (value.empty())
+        throw UsageError("option " + spelling + " needs a text, not an empty word");
       options.grep = std::string(value);
       return;
     case OptionId::ListCodePages:
@@ -295,14 +296,16 @@ void RequireDistinctOutputNames(const CliOptions& options) {
 }
 
 void CheckReportCombinations(const CliOptions& options) {
-  if (options.explain && options.stats) throw UsageError("--explain and --stats exclude each other");
+  if (options.explain && options.stats)
+    throw UsageError("--explain and --stats exclude each other");
   if ((options.explain || options.stats) && options.check) {
     throw UsageError(std::string(options.explain ? "--explain" : "--stats") +
                      " and --check exclude each other");
   }
   if (options.explain && (options.outputFile || options.outputDir)) {
-    throw UsageError("--explain writes its trace to standard output; it takes no --output or "
-                     "--output-dir");
+    throw UsageError(
+        "--explain writes its trace to standard output; it takes no --output or "
+        "--output-dir");
   }
   if (options.stats && options.outputFile == kStandardStreamName) {
     throw UsageError("--stats writes its table to standard output; the result cannot go there too");

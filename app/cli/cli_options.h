@@ -39,13 +39,13 @@ struct CliOptions {
   std::vector<std::string> inputs;        // never empty: "-" stands for standard input
   unsigned jobs = 0;                      // converting threads; 0: one per core
   LineBreak lineBreak = LineBreak::CrLf;
-  std::optional<bool> progress;  // the progress bar; unset: when standard error is a terminal
-  bool keepGoing = false;        // convert the other inputs after one fails
-  bool check = false;            // lint the dictionary instead of converting
-  bool explain = false;          // trace the lines some entry changes instead of converting
-  bool explainAll = false;       // --explain=all: every line
-  bool stats = false;            // count each entry's replacements while converting
-  bool json = false;             // --explain and --stats as JSON
+  std::optional<bool> progress;      // the progress bar; unset: when standard error is a terminal
+  bool keepGoing = false;            // convert the other inputs after one fails
+  bool check = false;                // lint the dictionary instead of converting
+  bool explain = false;              // trace the lines some entry changes instead of converting
+  bool explainAll = false;           // --explain=all: every line
+  bool stats = false;                // count each entry's replacements while converting
+  bool json = false;                 // --explain and --stats as JSON
   std::optional<std::string> lines;  // --lines N[-M], checked when parsed
   std::optional<std::string> grep;   // --grep TEXT
 };

@@ -157,8 +157,8 @@ void Report(std::ostream& err, const std::string& message) {
   err << kProgramName << ": " << message << "\n" << std::flush;
 }
 
-int ExplainInputs(const CliOptions& options, const LineList& dictionary,
-                  const CodePage& codePage, std::ostream& err) {
+int ExplainInputs(const CliOptions& options, const LineList& dictionary, const CodePage& codePage,
+                  std::ostream& err) {
   ExplainSettings settings;
   settings.all = options.explainAll;
   settings.json = options.json;

@@ -89,35 +89,42 @@ TEST_F(CliTest, ExplainJsonDecodesTheCodePageAndKeepsWhatDoesNotDecode) {
             "\"\xD0\x96\",\"replacements\":1,\"text\":\"a\xD0\x96\"}],\"result\":\"a\xD0\x96\"}\n");
   // 932: full-width a (82 81) and A (82 60); A0 is no character there.
   const std::string japanese = Write("jp.txt", "\x82\x81 - \x82\x60\xA0\r\n");
-  const ProcessResult odd = Cli({"-c", "932", "-d", japanese, "--explain", "--json"}, "a\x82\x81\n");
+  const ProcessResult odd =
+      Cli({"-c", "932", "-d", japanese, "--explain", "--json"}, "a\x82\x81\n");
   EXPECT_EQ(odd.exitStatus, 0) << odd.standardError;
-  EXPECT_EQ(odd.standardOutput,
-            "{\"input\":\"-\",\"line\":1,\"text\":\"a\xEF\xBD\x81\",\"changed\":true,\"steps\":[{"
-            "\"entry\":1,\"written\":\"\xEF\xBD\x81 - \xEF\xBC\xA1\xEF\xBF\xBD\",\"written_bytes\":"
-            "\"8281202d208260a0\",\"key\":\"\xEF\xBD\x81\",\"replacement\":\"\xEF\xBC\xA1\xEF\xBF\xBD\","
-            "\"replacement_bytes\":\"8260a0\",\"replacements\":1,\"text\":\"a\xEF\xBC\xA1\xEF\xBF\xBD\","
-            "\"text_bytes\":\"618260a0\"}],\"result\":\"a\xEF\xBC\xA1\xEF\xBF\xBD\",\"result_bytes\":"
-            "\"618260a0\"}\n");
+  EXPECT_EQ(
+      odd.standardOutput,
+      "{\"input\":\"-\",\"line\":1,\"text\":\"a\xEF\xBD\x81\",\"changed\":true,\"steps\":[{"
+      "\"entry\":1,\"written\":\"\xEF\xBD\x81 - \xEF\xBC\xA1\xEF\xBF\xBD\",\"written_bytes\":"
+      "\"8281202d208260a0\",\"key\":\"\xEF\xBD\x81\",\"replacement\":\"\xEF\xBC\xA1\xEF\xBF\xBD\","
+      "\"replacement_bytes\":\"8260a0\",\"replacements\":1,\"text\":\"a\xEF\xBC\xA1\xEF\xBF\xBD\","
+      "\"text_bytes\":\"618260a0\"}],\"result\":\"a\xEF\xBC\xA1\xEF\xBF\xBD\",\"result_bytes\":"
+      "\"618260a0\"}\n");
   // UTF-8: a lone lead byte; quotes, backslashes and control bytes escaped.
   const std::string utf8 = Write("u.txt", "q - \"\\\t\x01\r\n");
-  const ProcessResult broken =
-      Cli({"-c", "utf-8", "-d", utf8, "--explain", "--json"}, "\xC3q\n");
+  const ProcessResult broken = Cli({"-c", "utf-8", "-d", utf8, "--explain", "--json"}, "\xC3q\n");
   EXPECT_EQ(broken.exitStatus, 0) << broken.standardError;
   EXPECT_NE(broken.standardOutput.find("\"text\":\"\xEF\xBF\xBDq\",\"text_bytes\":\"c371\""),
             std::string::npos)
       << broken.standardOutput;
-  EXPECT_NE(broken.standardOutput.find("\"replacement\":\"\\\"\\\\\\t\\u0001\""),
-            std::string::npos)
+  EXPECT_NE(broken.standardOutput.find("\"replacement\":\"\\\"\\\\\\t\\u0001\""), std::string::npos)
       << broken.standardOutput;
 }
 
 TEST_F(CliTest, ExplainRefusesWhatItCannotDo) {
   const std::string dictionary = Write("dic.txt", "a - b\r\n");
   const std::vector<std::vector<std::string>> wrong = {
-      {"--explain", "-o", "out.txt"},  {"--explain", "--stats"}, {"--explain", "--check"},
-      {"--lines", "2"},                {"--grep", "a"},          {"--json"},
-      {"--explain", "--lines", "0"},   {"--explain", "--lines", "3-2"},
-      {"--explain", "--lines", "x"},   {"--explain=some"},       {"--explain", "--grep="},
+      {"--explain", "-o", "out.txt"},
+      {"--explain", "--stats"},
+      {"--explain", "--check"},
+      {"--lines", "2"},
+      {"--grep", "a"},
+      {"--json"},
+      {"--explain", "--lines", "0"},
+      {"--explain", "--lines", "3-2"},
+      {"--explain", "--lines", "x"},
+      {"--explain=some"},
+      {"--explain", "--grep="},
       {"--stats", "-o", "-"},
   };
   for (const auto& options : wrong) {

@@ -47,8 +47,8 @@ TEST_F(CliTest, StatsWritesEachResultIntoTheOutputFolder) {
   const std::string dictionary = Write("dic.txt", "a - b\r\n");
   const std::string first = Write("a.qem", "aa\n");
   const std::string second = Write("b.qem", "xa\n");
-  const ProcessResult run = Cli({"-d", dictionary, "--stats", "--output-dir", "out", first, second},
-                                {}, {"LC_ALL=C"});
+  const ProcessResult run =
+      Cli({"-d", dictionary, "--stats", "--output-dir", "out", first, second}, {}, {"LC_ALL=C"});
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_NE(run.standardOutput.find("    1             3      2  a - b\n"), std::string::npos)
       << run.standardOutput;
@@ -80,8 +80,8 @@ TEST_F(CliTest, StatsCountAsTheTraceOfEachLine) {
     const auto codePage = MakeCodePage(alphabet.codePage);
     for (unsigned seed = 1; seed <= 12; ++seed) {
       test::CaseMaker maker(alphabet, seed * 101u);
-      LineList dictionary = seed % 3 == 0 ? maker.cascadeDictionary(maker.number(1, 30))
-                                          : maker.dictionary(20);
+      LineList dictionary =
+          seed % 3 == 0 ? maker.cascadeDictionary(maker.number(1, 30)) : maker.dictionary(20);
       std::erase_if(dictionary, [](const std::string& line) {
         return line.find_first_of("\r\n") != std::string::npos;  // a file holds none
       });
