@@ -16,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/qem2txt-cli" ] || fail "bin/qem2txt-cli missing"
 completion=$prefix/share/bash-completion/completions/qem2txt-cli
 [ -f "$completion" ] || fail "completion missing"
-pages=("$prefix/share/man/man1/qem2txt-cli.1"*)
+[ -x "$prefix/bin/qem2txt-parallel" ] || fail "bin/qem2txt-parallel missing"
+pages=("$prefix/share/man/man1/qem2txt-cli.1"* "$prefix/share/man/man1/qem2txt-parallel.1"*)
 if [ -x "$build/bin/qem2txt" ]; then
   [ -x "$prefix/bin/qem2txt" ] || fail "bin/qem2txt missing"
   pages+=("$prefix/share/man/man1/qem2txt.1"*)
@@ -117,5 +118,12 @@ for option in $options; do
   grep -qF -- "$option" <<<"$page_text" || fail "the manual page misses $option"
   grep -qxF -- "$option" <(complete_words qem2txt-cli --) || fail "completion misses $option"
   grep -qF -- "\`$option" "$source/docs/cli.md" || fail "docs/cli.md misses $option"
+done
+# Likewise the options of qem2txt-parallel, in its page and the guide.
+spread_options=$("$prefix/bin/qem2txt-parallel" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+spread_page=$(zcat -f "$prefix/share/man/man1/qem2txt-parallel.1"* | sed 's/\\-/-/g')
+for option in $spread_options; do
+  grep -qF -- "$option" <<<"$spread_page" || fail "the page of qem2txt-parallel misses $option"
+  grep -qF -- "\`$option" "$source/docs/cli.md" || fail "docs/cli.md misses qem2txt-parallel $option"
 done
 echo "install: $(wc -w <<<"$options") options in --help, page, completion and docs/cli.md"
