@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QIcon>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/qt/display_start.h"
 #include "app/qt/quit_requests.h"
 #include "platform/codepage.h"
 #include "platform/program.h"
@@ -30,7 +32,9 @@ int main(int argc, char* argv[]) {
   // 1. The application object: its title from the program file's name, its
   //    icon. The first argument is the file to load and never reaches Qt.
   qem::qt::ProgramArguments arguments = qem::qt::SplitProgramArguments(argc, argv);
+  std::optional<qem::qt::DisplayStart> displayStart(std::in_place);  // no display: one line, exit 1
   QApplication application(arguments.qtArgc, arguments.qtArgv.data());
+  displayStart.reset();
   const std::unique_ptr<qem::CodePage> codePage = qem::UserCodePage();
   const std::string programFileName = qem::ProgramFileName();
   // The program file's name is in the file system's encoding, UTF-8, whatever

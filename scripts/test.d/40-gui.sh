@@ -77,10 +77,44 @@ save_result_as() {
   fail "Save wrote no $name.txt"
 }
 
+# Presses Load and types PATH into the open dialog once, as a person does,
+# then Enter. The dialog must be new: a name left from an earlier Load in its
+# field would be glued onto the one typed.
+load_typed_path() {
+  local window=$1 path=$2 dialog
+  xdotool windowactivate --sync "$window"
+  # Button1 ("Load") lies at 8, 8 within the client area, 75 x 25.
+  xdotool mousemove --window "$window" 45 20 click 1
+  dialog=$(wait_window "Open")
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.8
+  xdotool type --delay 10 "$path"
+  sleep 0.3
+  xdotool key Return
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "the open dialog did not close after Enter on \"$path\""
+}
+
+# The windows of process $1 that are mapped, one id a line.
+mapped_windows_of() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | sort -u
+}
+
 # The screen position of a window's client area: "LEFT TOP".
 client_origin() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
     END {print x, y}'
+}
+
+# A strip of Memo1's first line, inside its frame, as WIDTHxHEIGHT+LEFT+TOP at
+# $1 dots per inch for a client area at $2, $3: the pane starts 41 pixels
+# down (at 96 dots per inch) with a 1-pixel frame.
+memo1_strip() {
+  awk -v s="$1" -v l="$2" -v t="$3" 'BEGIN { s /= 96
+    printf "%dx%d+%d+%d", 380 * s, 20 * s, l + 2 * s, t + 42 * s }'
 }
 
 # Grabs the screen's rectangle WIDTHxHEIGHT+LEFT+TOP as a plain grey PGM image.
@@ -102,10 +136,7 @@ check_pane_drawing() {
   xdotool windowactivate --sync "$main"
   sleep 0.5
   read -r left top < <(client_origin "$main")
-  # A strip of Memo1's first line, inside its frame: the pane starts 41
-  # pixels down (at 96 dots per inch) with a 1-pixel frame.
-  strip=$(awk -v s="$dpi" -v l="$left" -v t="$top" 'BEGIN { s /= 96
-    printf "%dx%d+%d+%d", 380 * s, 20 * s, l + 2 * s, t + 42 * s }')
+  strip=$(memo1_strip "$dpi" "$left" "$top")
   local x0=${strip#*+}
   local y0=${x0#*+}
   x0=${x0%+*}
@@ -205,6 +236,62 @@ save_result_as "$main" dashed
   fail "started with -reverse, the result pane held $(od -c "$work/dashed.txt")"
 close_program "$main" "$pid"
 qem_pass "40-gui: a first argument that looks like an option: ok"
+
+# 5. Two Loads in a row, each path typed into a fresh open dialog: both load;
+#    no name completion list is left over the main window; after a click in
+#    the source pane its caret is drawn.
+printf 'a - A\r\nb - B\r\n' >"$work/app/dic.txt"
+mkdir "$work/other"
+printf 'a' >"$work/a.qem"
+printf 'b b' >"$work/other/b.qem"
+"$work/app/qem2txt" >"$work/run5.log" 2>&1 &
+pid=$!
+pids+=($pid)
+main=$(wait_window "QEM to TXT")
+before=$(mapped_windows_of "$pid")
+for path in "$work/a.qem" "$work/other/b.qem"; do
+  load_typed_path "$main" "$path"
+  sleep 0.5
+  if xdotool search --onlyvisible --name '^qem2txt$' >/dev/null 2>&1; then
+    fail "the path typed into the open dialog, $path, did not load (an error box is up)"
+  fi
+  [ "$(mapped_windows_of "$pid")" = "$before" ] ||
+    fail "after Load of $path windows are left mapped: $(mapped_windows_of "$pid" | tr '\n' ' ')(at first: $(echo $before))"
+  # A click in the source pane, right of its first line: the caret blinks there.
+  read -r left top < <(client_origin "$main")
+  xdotool mousemove $((left + 300)) $((top + 50)) click 1
+  sleep 0.3
+  strip=$(memo1_strip 96 "$left" "$top")
+  : >"$work/caret-load.pgm"
+  for i in $(seq 12); do
+    grab_grey "$strip" >>"$work/caret-load.pgm"
+    sleep 0.1
+  done
+  awk -f "$root/tests/gui/screen_line.awk" "$work/caret-load.pgm" | grep -q '^blink ' ||
+    fail "after Load of $path and a click the source pane's caret is not drawn"
+  [ "$path" = "$work/a.qem" ] && save_result_as "$main" first
+done
+save_result_as "$main" second
+close_program "$main" "$pid"
+[ "$(od -An -c "$work/first.txt" | tr -s ' ')" = "$(printf 'A\r\n' | od -An -c | tr -s ' ')" ] ||
+  fail "the first Load gave $(od -c "$work/first.txt")"
+[ "$(od -An -c "$work/second.txt" | tr -s ' ')" = "$(printf 'B B\r\n' | od -An -c | tr -s ' ')" ] ||
+  fail "the second Load gave $(od -c "$work/second.txt" 2>&1)"
+qem_pass "40-gui: two Loads with typed paths, no list left open, the caret drawn: ok"
+
+# 6. Without a display: one line saying so, exit status 1, no abort.
+for display in unset :917; do
+  rc=0
+  if [ "$display" = unset ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/app/qem2txt" >"$work/nodisplay.out" 2>&1 || rc=$?
+  else
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=$display "$work/app/qem2txt" >"$work/nodisplay.out" 2>&1 || rc=$?
+  fi
+  [ "$rc" = 1 ] || fail "without a display (DISPLAY $display) the program ended with $rc: $(cat "$work/nodisplay.out")"
+  [ "$(wc -l <"$work/nodisplay.out")" = 1 ] && grep -q '^qem2txt: no display could be opened' "$work/nodisplay.out" ||
+    fail "without a display (DISPLAY $display) the program said: $(cat "$work/nodisplay.out")"
+done
+qem_pass "40-gui: without a display one line and exit 1: ok"
 
 # 4. Double-click and End where the glyphs are drawn, at three resolutions.
 for dpi in 96 100 192; do

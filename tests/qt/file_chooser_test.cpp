@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "qt_test_support.h"
@@ -15,7 +17,8 @@ using namespace qem::qt::testing;
 TEST(FileChooser, OpenAndSaveSettings) {
   Application();
   QtFileChooser open(ChooserKind::Open, nullptr);
-  QFileDialog& openDialog = open.dialog();
+  const std::unique_ptr<QFileDialog> openDialogMade = open.makeDialog();
+  QFileDialog& openDialog = *openDialogMade;
   EXPECT_EQ(openDialog.nameFilters(),
             QStringList({"QEM files (*.qem)", "Text files (*.txt)", "All files (*)"}));
   EXPECT_EQ(openDialog.selectedNameFilter(), "QEM files (*.qem)");
@@ -25,7 +28,8 @@ TEST(FileChooser, OpenAndSaveSettings) {
   EXPECT_TRUE(openDialog.isSizeGripEnabled());
 
   QtFileChooser save(ChooserKind::Save, nullptr);
-  QFileDialog& saveDialog = save.dialog();
+  const std::unique_ptr<QFileDialog> saveDialogMade = save.makeDialog();
+  QFileDialog& saveDialog = *saveDialogMade;
   EXPECT_EQ(saveDialog.nameFilters(), QStringList({"Text files (*.txt)", "All files (*)"}));
   EXPECT_EQ(saveDialog.selectedNameFilter(), "Text files (*.txt)");
   EXPECT_EQ(saveDialog.windowTitle(), "Save As");
@@ -39,7 +43,11 @@ void ChooseInNextDialog(const std::filesystem::path& path, std::function<void()>
   WhenModal([path, next](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString(path.string()));
+    // Typed into the name field, then confirmed, at once: the dialog's own
+    // folder loading may still change its selection afterwards.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path.string()));
     QMetaObject::invokeMethod(dialog, "accept");  // as the dialog's own button does
     if (next) next();
   });
@@ -61,6 +69,45 @@ TEST(FileChooser, LoadConvertsAndSaveAddsTheExtension) {
   ChooseInNextDialog(folder.path("out"));
   Child<QPushButton>(form1, "Button2")->click();
   EXPECT_EQ(ReadFile(folder.path("out.txt")), "b\r\nxb\r\n");
+}
+
+// Each Load gets a dialog of its own: the name typed last time is not in its
+// name field, the folder of the file chosen last time is where it opens, and
+// the dialog is gone once it is closed.
+TEST(FileChooser, EachRunHasAFreshDialogInTheLastFolder) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path("sub"));
+  WriteFile(folder.path("sub/a.qem"), "a");
+  Application();
+  QWidget parent;
+  QtFileChooser open(ChooserKind::Open, &parent);
+  QPointer<QFileDialog> first;
+  WhenModal([&](QWidget* modal) {
+    first = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(first, nullptr);
+    first->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QString::fromStdString(folder.path("sub/a.qem").string()));
+    QMetaObject::invokeMethod(first, "accept");
+  });
+  EXPECT_EQ(open.execute(), folder.path("sub/a.qem").string());
+  EXPECT_TRUE(first.isNull()) << "the dialog is kept after its run";
+
+  QString nameField;
+  QString shownFolder;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog, first.data());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    nameField = name->text();
+    shownFolder = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  EXPECT_EQ(open.execute(), std::nullopt);
+  EXPECT_EQ(nameField, QString());
+  EXPECT_EQ(std::filesystem::path(shownFolder.toStdString()), folder.path("sub"));
+  EXPECT_TRUE(parent.findChildren<QFileDialog*>().isEmpty());
 }
 
 TEST(FileChooser, LoadingAMissingFileShowsTheErrorAndKeepsThePanes) {

@@ -1,6 +1,7 @@
 #include "ui/qt/qt_file_chooser.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace qem::qt {
@@ -20,12 +21,11 @@ QString QtNameFilters(std::string_view filter) {
 
 QtFileChooser::QtFileChooser(ChooserKind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
 
-QtFileChooser::~QtFileChooser() { delete dialog_.data(); }
+QtFileChooser::~QtFileChooser() = default;
 
-QFileDialog& QtFileChooser::dialog() {
-  if (dialog_) return *dialog_;
-  dialog_ = new QFileDialog(parent_);
-  QFileDialog& d = *dialog_;
+std::unique_ptr<QFileDialog> QtFileChooser::makeDialog() const {
+  auto dialog = std::make_unique<QFileDialog>(parent_.data());
+  QFileDialog& d = *dialog;
   if (kind_ == ChooserKind::Open) {
     d.setObjectName(QStringLiteral("OpenDialog1"));
     d.setWindowTitle(QStringLiteral("Open"));
@@ -46,13 +46,17 @@ QFileDialog& QtFileChooser::dialog() {
   d.setSizeGripEnabled(true);
   const QStringList filters = d.nameFilters();
   if (!filters.isEmpty()) d.selectNameFilter(filters.first());
-  return d;
+  if (!lastFolder_.isEmpty()) d.setDirectory(lastFolder_);
+  return dialog;
 }
 
 std::optional<std::string> QtFileChooser::execute() {
-  QFileDialog& d = dialog();
-  if (d.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = d.selectedFiles();
+  const std::unique_ptr<QFileDialog> dialog = makeDialog();
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  const QStringList files = accepted ? dialog->selectedFiles() : QStringList();
+  // The next run opens where the chosen file is, or where this one was left.
+  lastFolder_ = files.isEmpty() ? dialog->directory().absolutePath()
+                                : QFileInfo(files.first()).absolutePath();
   if (files.isEmpty()) return std::nullopt;
   std::string fileName = QFile::encodeName(files.first()).toStdString();
   if (kind_ == ChooserKind::Save) {

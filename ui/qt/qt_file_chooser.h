@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,16 +22,19 @@ class QtFileChooser : public FileChooser {
   QtFileChooser(ChooserKind kind, QWidget* parent);
   ~QtFileChooser() override;
 
+  // Runs a dialog of its own, made for this run and gone after it: a dialog
+  // kept from run to run showed the last name typed, neither selected nor
+  // focused, so the next name typed was glued onto it, and left its name
+  // completion list open over the main window. Only the folder is kept.
   std::optional<std::string> execute() override;
 
-  // The dialog, made with its settings on first use and kept, so that it
-  // remembers its folder from one run to the next.
-  QFileDialog& dialog();
+  // A new dialog with the chooser's settings, opening in the last folder.
+  std::unique_ptr<QFileDialog> makeDialog() const;
 
  private:
   ChooserKind kind_;
   QPointer<QWidget> parent_;
-  QPointer<QFileDialog> dialog_;
+  QString lastFolder_;  // the folder of the last run; "" before the first
 };
 
 }  // namespace qem::qt
