@@ -53,18 +53,25 @@ close_program() {
   wait "$2" || fail "the program ended with $?"
 }
 
+# Clicks the panel button at X (client pixels, 20 down) of WINDOW and waits
+# for the dialog titled TITLE, then activates it and gives it a moment.
+open_dialog_by_click() {
+  local window=$1 x=$2 title=$3 dialog
+  xdotool windowactivate --sync "$window"
+  xdotool mousemove --window "$window" "$x" 20 click 1
+  dialog=$(wait_window "$title")
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.5
+}
+
 # Presses Save and types a file name without extension into the save dialog,
 # which opens in the program's current folder; the program adds ".txt". The
 # name is typed twice, the second time over the first: keys that arrive
 # before the dialog has put the focus in its name field are lost.
 save_result_as() {
-  local window=$1 name=$2 dialog i
-  xdotool windowactivate --sync "$window"
+  local window=$1 name=$2 i
   # Button2 ("Save") lies at 789, 8 within the client area, 75 x 25.
-  xdotool mousemove --window "$window" 826 20 click 1
-  dialog=$(wait_window "Save As")
-  xdotool windowactivate --sync "$dialog"
-  sleep 0.5
+  open_dialog_by_click "$window" 826 "Save As"
   xdotool type --delay 5 "$name"
   sleep 0.3
   xdotool key ctrl+a
@@ -81,13 +88,10 @@ save_result_as() {
 # then Enter. The dialog must be new: a name left from an earlier Load in its
 # field would be glued onto the one typed.
 load_typed_path() {
-  local window=$1 path=$2 dialog
-  xdotool windowactivate --sync "$window"
+  local window=$1 path=$2 i
   # Button1 ("Load") lies at 8, 8 within the client area, 75 x 25.
-  xdotool mousemove --window "$window" 45 20 click 1
-  dialog=$(wait_window "Open")
-  xdotool windowactivate --sync "$dialog"
-  sleep 0.8
+  open_dialog_by_click "$window" 45 "Open"
+  sleep 0.3
   xdotool type --delay 10 "$path"
   sleep 0.3
   xdotool key Return
