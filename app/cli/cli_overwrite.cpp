@@ -1,6 +1,9 @@
 #include "app/cli/cli_overwrite.h"
 
+#include <filesystem>
 #include <map>
+#include <system_error>
+#include <variant>
 
 #include "app/cli/cli_output.h"
 #include "platform/file_identity.h"
@@ -36,6 +39,24 @@ std::optional<FileIdentity> IdentityOfTarget(const ResultTarget& target) {
   return IdentityOfFile(target.fileName);
 }
 
+// What a result's target comes to: the file it is, or, when there is none
+// yet, the name it will be created under, its links resolved (a dangling
+// link's target is created).
+std::variant<FileIdentity, std::string> TargetOf(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  if (const auto identity = IdentityOfFile(fileName)) return *identity;
+  std::error_code failure;
+  fs::path path = fileName;
+  // A dangling link, followed as the system follows it (at most 40 deep).
+  for (int depth = 0; depth < 40 && fs::is_symlink(path, failure); ++depth) {
+    const fs::path target = fs::read_symlink(path, failure);
+    if (failure) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  const fs::path resolved = fs::weakly_canonical(path, failure);
+  return failure ? path.string() : resolved.string();
+}
+
 }  // namespace
 
 std::string OutputNameFor(const CliOptions& options, const std::string& input) {
@@ -57,6 +78,19 @@ std::optional<std::string> ResultOverReadFile(const CliOptions& options,
     if (found != read.end()) {
       return (output.empty() ? std::string("standard output") : "output " + output) +
              " would replace " + found->second;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ResultsThatAreOneFile(const CliOptions& options) {
+  if (!options.outputDir) return std::nullopt;
+  std::map<std::variant<FileIdentity, std::string>, std::string> seen;
+  for (const std::string& input : options.inputs) {
+    const std::string output = OutputNameFor(options, input);
+    const auto [first, inserted] = seen.emplace(TargetOf(output), output);
+    if (!inserted && first->second != output) {
+      return "outputs " + first->second + " and " + output + " are the same file";
     }
   }
   return std::nullopt;

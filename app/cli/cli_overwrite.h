@@ -19,4 +19,11 @@ std::string OutputNameFor(const CliOptions& options, const std::string& input);
 std::optional<std::string> ResultOverReadFile(const CliOptions& options,
                                               const std::string& dictionaryFile);
 
+// Why the command must not run, when two results in the output folder would
+// be one file, each overwriting the other: names that differ but reach the
+// same file through a symbolic or a hard link ("outputs out/a.txt and
+// out/b.txt are the same file"). Names that are the same are refused while
+// the options are read.
+std::optional<std::string> ResultsThatAreOneFile(const CliOptions& options);
+
 }  // namespace qem::cli

@@ -187,6 +187,7 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   if (const auto refusal = ResultOverReadFile(options, dictionaryFile)) {
     return ReportUsageError(err, *refusal);
   }
+  if (const auto refusal = ResultsThatAreOneFile(options)) return ReportUsageError(err, *refusal);
   std::unique_ptr<CodePage> codePage;
   LineList dictionary;
   std::string dictionaryBytes;  // for --check, which finds what reading leaves out

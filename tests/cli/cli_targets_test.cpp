@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/cli/cli_test_support.h"
 
@@ -113,6 +114,63 @@ TEST_F(CliTargetTest, ResultNeverReplacesAnInput) {
     EXPECT_EQ(ReadBytes(PathOf("in/b.qem")), source);
     EXPECT_FALSE(fs::exists(PathOf("in/b.txt"))) << "nothing converted before the refusal";
   }
+}
+
+// Two results in the output folder that are one file under two names would
+// overwrite each other, the last one winning: refused before anything is
+// converted, whichever way the names meet (a link to a file there, a hard
+// link, a dangling link to the other name).
+TEST_F(CliTargetTest, TwoResultsThatAreOneFileAreRefused) {
+  Write("b.qem", "xa xa\n");
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // out/a.txt and out/b.txt
+  };
+  const Case cases[] = {
+      {"a symbolic link to the other result",
+       [&] {
+         Write("out/a.txt", "old a\n");
+         fs::create_symlink("a.txt", PathOf("out/b.txt"));
+       }},
+      {"a hard link",
+       [&] {
+         Write("out/a.txt", "old a\n");
+         fs::create_hard_link(PathOf("out/a.txt"), PathOf("out/b.txt"));
+       }},
+      {"two symbolic links to one file elsewhere",
+       [&] {
+         Write("elsewhere.txt", "old a\n");
+         fs::create_symlink(PathOf("elsewhere.txt"), PathOf("out/a.txt"));
+         fs::create_symlink(PathOf("elsewhere.txt"), PathOf("out/b.txt"));
+       }},
+      {"a dangling link to the other, missing result",
+       [&] { fs::create_symlink("a.txt", PathOf("out/b.txt")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(PathOf("out"));
+    fs::remove_all(PathOf("elsewhere.txt"));
+    fs::create_directory(PathOf("out"));
+    c.make();
+    Write("a.qem", "xa\n");
+    const ProcessResult run = Cli({"-d", "dic.txt", "--output-dir", "out", "a.qem", "b.qem"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_TRUE(run.standardError.starts_with(
+        "qem2txt-cli: outputs out/a.txt and out/b.txt are the same file\n"))
+        << run.standardError;
+    // Nothing converted: the file both names reach is as it was, or still missing.
+    if (fs::exists(PathOf("out/a.txt"))) {
+      EXPECT_EQ(ReadBytes(PathOf("out/a.txt")), "old a\n");
+    } else {
+      EXPECT_TRUE(fs::is_symlink(PathOf("out/b.txt")));
+    }
+  }
+  // Two files of their own are written as ever.
+  fs::remove_all(PathOf("out"));
+  const ProcessResult apart = Cli({"-d", "dic.txt", "--output-dir", "out", "a.qem", "b.qem"});
+  EXPECT_EQ(apart.exitStatus, 0) << apart.standardError;
+  EXPECT_EQ(ReadBytes(PathOf("out/a.txt")), "xb\r\n");
+  EXPECT_EQ(ReadBytes(PathOf("out/b.txt")), "xb xb\r\n");
 }
 
 TEST_F(CliTargetTest, StandardOutputOntoAnInputIsRefused) {
