@@ -58,8 +58,13 @@ void DictionaryFile::load(LineList& list) {
 }
 
 void DictionaryFile::mergeAndWrite(LineList lines) const {
-  changes_.applyTo(lines, codePage_);
+  const std::vector<ChangeConflict> conflicts = changes_.applyTo(lines, codePage_);
   SaveDictionary(lines, fileName_);
+  // Saved; the user is told what the run's changes were made over.
+  if (!conflicts.empty()) {
+    throw Error(ErrorKind::DictionaryChangedElsewhere,
+                ChangeConflictsMessage(fileName_, conflicts));
+  }
 }
 
 void DictionaryFile::saveAtExit(const LineList& list) {

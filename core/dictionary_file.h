@@ -49,7 +49,8 @@ class DictionaryFile {
   // The exit save of `list`: writes it when the file is as it was loaded (or
   // is still missing); otherwise makes the run's changes on the file as it is
   // now, or leaves the file alone when the run changed nothing. Throws
-  // Error(DictionaryNotPlainTextMessage), Error(DictionaryNotReadMessage), or
+  // Error(DictionaryNotPlainTextMessage), Error(DictionaryNotReadMessage),
+  // Error(ChangeConflictsMessage) after the file is written, or
   // the write's own failure.
   void saveAtExit(const LineList& list);
 

@@ -13,19 +13,20 @@ namespace qem {
 // What failed, so that a handler chooses what to do and say without reading
 // the message. Each kind has one message text (below).
 enum class ErrorKind {
-  Open,                    // "Cannot open file %s"
-  Create,                  // "Cannot create file %s"
-  Read,                    // "Stream read error"
-  Write,                   // "Stream write error"
-  Restore,                 // "Cannot restore file %s, its old content is in %s"
-  Capacity,                // "Text exceeds memo capacity"
-  LineTooLong,             // the batch command's line over what a pane holds
-  UnknownCodePage,         // a code page that is unknown or not to be had here
-  DictionaryNotRead,       // the exit save kept a "dic.txt" it cannot read
-  DictionaryNotPlainText,  // a "dic.txt" its lines do not hold: said at load, kept at exit
-  EntryHoldsLineBreak,     // a dictionary entry typed with a line break
-  OutOfMemory,             // std::bad_alloc, "Out of memory"
-  Other,                   // any other exception
+  Open,                        // "Cannot open file %s"
+  Create,                      // "Cannot create file %s"
+  Read,                        // "Stream read error"
+  Write,                       // "Stream write error"
+  Restore,                     // "Cannot restore file %s, its old content is in %s"
+  Capacity,                    // "Text exceeds memo capacity"
+  LineTooLong,                 // the batch command's line over what a pane holds
+  UnknownCodePage,             // a code page that is unknown or not to be had here
+  DictionaryNotRead,           // the exit save kept a "dic.txt" it cannot read
+  DictionaryNotPlainText,      // a "dic.txt" its lines do not hold: said at load, kept at exit
+  DictionaryChangedElsewhere,  // the exit save put the run's change over another one
+  EntryHoldsLineBreak,         // a dictionary entry typed with a line break
+  OutOfMemory,                 // std::bad_alloc, "Out of memory"
+  Other,                       // any other exception
 };
 
 // what() is the message a window shows; reason() is the system's own words

@@ -37,8 +37,13 @@ EntryOutcome ApplyDictionaryEntry(LineList& dicList, const EntryPlan& plan, std:
     target = std::move(line);
     return EntryOutcome::Replaced;
   }
+  // The line the new one's key finds before it is added, if any.
+  std::string shadowing;
+  if (const auto found = FindByKey(dicList, key, codePage); found && !found->replacement.empty()) {
+    shadowing = dicList[found->index];
+  }
   if (!AddIfAbsent(dicList, line, codePage)) return EntryOutcome::Present;
-  if (changes != nullptr) changes->added(std::move(line));
+  if (changes != nullptr) changes->added(std::move(line), std::move(shadowing));
   return EntryOutcome::Added;
 }
 

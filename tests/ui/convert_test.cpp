@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/dictionary_changes.h"
 #include "core/dictionary_file.h"
 #include "core/dictionary_text.h"
 #include "fakes.h"
@@ -423,13 +424,13 @@ TEST_F(Form1Test, ExitSaveRules) {
          WriteFile(t.dicPath(), "first - 1\r\nk - v\r\nlast - 2\r\n");
        },
        "first - 1\r\nk - w\r\nlast - 2\r\n", ""},
-      {"changed on disk, the same entry changed there: this run's change on top",
+      {"changed on disk, the same entry changed there: this run's change on top, and said",
        write("k - v\r\n"),
        [](Form1Test& t, TForm1& f) {
          EditEntry(t, f, "k", "w");
          WriteFile(t.dicPath(), "k - theirs\r\nz - 1\r\n");
        },
-       "k - w\r\nz - 1\r\n", ""},
+       "k - w\r\nz - 1\r\n", "Dictionary saved to "},
       {"changed on disk, the changed entry removed there: added again", write("k - v\r\n"),
        [](Form1Test& t, TForm1& f) {
          EditEntry(t, f, "k", "w");
@@ -539,6 +540,52 @@ TEST_F(Form1Test, ADictionaryItsLinesCannotHoldIsSaidAtStartAndOnReload) {
     }
     f.FormDestroy();
     EXPECT_EQ(ReadFile(dicPath()), c.why.empty() ? "a - b\r\n" : c.bytes);
+  }
+}
+
+// Two instances over one "dic.txt" that change the same entry, or add the
+// same key: the exit of the second puts its change over the first's and
+// says which keys, in one message; no line is added that could never apply.
+TEST_F(Form1Test, TwoInstancesChangingOneEntryAreToldAtTheSecondExit) {
+  const struct {
+    const char* name;
+    const char* selection;  // the key both select
+    std::string expected;
+    std::string key;
+  } cases[] = {
+      {"both change one entry", "k", "a - 0\r\nk - second\r\n", "k"},
+      {"both add one new key", "new", "a - 0\r\nk - v\r\nnew - second\r\n", "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dicPath(), "a - 0\r\nk - v\r\n");
+    FakePane memo1b, memo2b;
+    FakeChooser openB, saveB;
+    FakeCursor cursorB;
+    FakeErrorDisplay errorsB;
+    FakeEntryDialog dialogB;
+    TForm1& first = form();
+    first.FormCreate();
+    const std::unique_ptr<CodePage> codePage = MakeCodePage("1252");
+    TForm1 second(Form1Controls{memo1b, memo2b, openB, saveB, cursorB, errorsB},
+                  Form1Settings{*codePage, dicPath().string(), ""});
+    TForm2 form2b(dialogB);
+    second.attachForm2(form2b);
+    second.FormCreate();
+
+    EditEntry(*this, first, c.selection, "first");
+    memo1b.selection = c.selection;
+    dialogB.user = [](LineEdit&, LineEdit& field) {
+      field.setText("second");
+      return ModalResult::Ok;
+    };
+    second.Action1Execute();
+
+    first.FormDestroy();  // as it was loaded: written, nothing to say
+    const std::string message = failureOf([&] { second.FormDestroy(); });
+    EXPECT_EQ(ReadFile(dicPath()), c.expected);
+    EXPECT_EQ(message, ChangeConflictsMessage(dicPath().string(),
+                                              {{c.key, c.key + " - first", c.key + " - second"}}));
   }
 }
 
