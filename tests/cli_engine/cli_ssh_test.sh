@@ -87,6 +87,13 @@ printf '1/qem-host-1\n1/qem-host-2\n' >hosts.txt
   -c 1252 --line-break lf -d dic.txt nul.qem >script-nul.txt || fail "NUL: the script failed"
 same script-nul.txt single-nul.txt "a text with a NUL"
 
+# An empty text gives an empty result, from a file and from a pipe.
+: >empty.qem
+empty=("$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --cli "$cli" -d dic.txt)
+"${empty[@]}" empty.qem >empty-file.txt || fail "an empty file: the script failed"
+"${empty[@]}" <empty.qem >empty-pipe.txt || fail "an empty pipe: the script failed"
+[ ! -s empty-file.txt ] && [ ! -s empty-pipe.txt ] || fail "an empty text gave a result"
+
 # Many files. The work folder on the hosts is left to the script's default
 # (below the home folder there); it must be gone afterwards.
 login_home=$(getent passwd "$(id -un)" | cut -d: -f6)
@@ -173,6 +180,7 @@ usage_cases=(
   "bad jobs|-S qem-host-1 -d dic.txt -j 0 in-1252.qem"
   "bad work folder|-S qem-host-1 -d dic.txt --workdir ../up in-1252.qem"
   "no file with --each|--each -S qem-host-1 -d dic.txt"
+  "this machine|-S qem-host-1,2/: -d dic.txt in-1252.qem"
 )
 for entry in "${usage_cases[@]}"; do
   IFS='|' read -r name args <<<"$entry"
