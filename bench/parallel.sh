@@ -52,10 +52,10 @@ hosts="$per_host/qem-host-1,$per_host/qem-host-2"
 # output's checksum into sums[NAME].
 declare -A secs sums
 timed() {
-  local name=$1 start end run seconds
+  local name=$1 start end seconds
   shift
   secs[$name]=
-  for run in 1 2 3; do
+  for _ in 1 2 3; do
     start=$(date +%s%N)
     "$@" >"$work/out.txt"
     end=$(date +%s%N)

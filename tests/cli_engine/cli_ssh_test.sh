@@ -72,7 +72,7 @@ for codepage in 1252 932 utf-8; do
     -c $codepage -d dic.txt "in-$codepage.qem" >"script-$codepage.txt" ||
     fail "$codepage: the script failed on a file"
   same "script-$codepage.txt" "single-$codepage.txt" "$codepage: the script on a file"
-  "$script" --ssh "$ssh" -S 2/qem-host-1,1/qem-host-2 --workdir "$remote" --cli "$cli" \
+  "$script" --ssh "$ssh" -S qem-host-1,qem-host-2 -P 2 --workdir "$remote" --cli "$cli" \
     --block 8k -c $codepage -d dic.txt <"in-$codepage.qem" >"pipe-$codepage.txt" ||
     fail "$codepage: the script failed on a pipe"
   same "pipe-$codepage.txt" "single-$codepage.txt" "$codepage: the script on a pipe"
@@ -137,7 +137,7 @@ cmp -s files/dic.txt dic.before || fail "the dictionary was replaced"
 cmp -s files/sub/notes.txt files/a.txt.keep || fail "--each replaced an input"
 sha256sum --quiet -c inputs.sum || fail "--each changed an input"
 cmp -s dic.txt dic.before || fail "the dictionary changed"
-if [ $had_work = 0 ] && [ -e "$login_home/.qem2txt-parallel" ]; then
+if [ "$had_work" = 0 ] && [ -e "$login_home/.qem2txt-parallel" ]; then
   fail "the hosts' work folder was left in $login_home"
 fi
 
@@ -162,7 +162,7 @@ same files/a.txt expected.txt "--each beside a failing input"
 # The many-files recipe of docs/cli.md.
 rm -f files/*.txt files/sub/*.txt
 (cd files && RSYNC_OLD_ARGS=1 parallel --ssh "$ssh" "${hosts[@]}" --wd "$remote" --basefile "$folder/work/./dic.txt" \
-  --trc {.}.txt "$cli" -c 1252 -d dic.txt -o {.}.txt {} ::: a.qem "with space.qem" missing.qem \
+  --trc '{.}.txt' "$cli" -c 1252 -d dic.txt -o '{.}.txt' '{}' ::: a.qem "with space.qem" missing.qem \
   2>../recipe-each.err) && fail "the many-files recipe hid a failing input"
 grep -q 'missing.qem' recipe-each.err || fail "the many-files recipe did not name the failing input"
 for input in a.qem "with space.qem"; do
@@ -178,6 +178,7 @@ usage_cases=(
   "two inputs|-S qem-host-1 -d dic.txt in-1252.qem in-932.qem"
   "bad block|-S qem-host-1 -d dic.txt --block ten in-1252.qem"
   "bad jobs|-S qem-host-1 -d dic.txt -j 0 in-1252.qem"
+  "bad host jobs|-S qem-host-1 -d dic.txt --host-jobs all in-1252.qem"
   "bad work folder|-S qem-host-1 -d dic.txt --workdir ../up in-1252.qem"
   "no file with --each|--each -S qem-host-1 -d dic.txt"
   "this machine|-S qem-host-1,2/: -d dic.txt in-1252.qem"

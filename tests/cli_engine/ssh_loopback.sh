@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # An OpenSSH server of its own on 127.0.0.1, for the runs of GNU parallel over
 # ssh in the tests and benchmarks. Sourced by bash; everything lives in one
 # private folder: the host key, the client key made for the run, the server's
@@ -14,7 +15,6 @@
 
 QEM_SSH_HOSTS="qem-host-1 qem-host-2"
 qem_ssh_pid=
-qem_ssh_dir=
 
 qem_ssh_stop() {
   if [ -n "$qem_ssh_pid" ]; then
@@ -26,7 +26,6 @@ qem_ssh_stop() {
 
 qem_ssh_start() {
   local dir=$1 sshd=/usr/sbin/sshd
-  qem_ssh_dir=$dir
   if [ ! -x "$sshd" ] || ! command -v ssh >/dev/null || ! command -v ssh-keygen >/dev/null; then
     echo "no OpenSSH server or client here (packages openssh-server, openssh-client)" >&2
     return 77
@@ -54,8 +53,8 @@ qem_ssh_start() {
   ssh-keygen -q -t ed25519 -N '' -C qem-host -f "$dir/host_key" || return 1
   ssh-keygen -q -t ed25519 -N '' -C qem-client -f "$dir/client_key" || return 1
   cp "$dir/client_key.pub" "$dir/authorized_keys"
-  local port attempt
-  for attempt in 1 2 3 4 5 6 7 8; do
+  local port
+  for _ in 1 2 3 4 5 6 7 8; do
     port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
     cat >"$dir/sshd_config" <<CONFIG
 ListenAddress 127.0.0.1:$port
@@ -80,8 +79,7 @@ CONFIG
     : >"$dir/sshd.log"
     "${launch[@]}" "$sshd" -D -e -f "$dir/sshd_config" 2>>"$dir/sshd.log" &
     qem_ssh_pid=$!
-    local waited
-    for waited in $(seq 1 100); do
+    for _ in $(seq 1 100); do
       grep -q 'Server listening' "$dir/sshd.log" && break
       kill -0 "$qem_ssh_pid" 2>/dev/null || break
       sleep 0.05
