@@ -20,22 +20,31 @@
 #   bench/run.sh --quick    1 and 10 MB only, fewer runs (a few minutes)
 #   bench/run.sh --micro    also the Google Benchmark micro benchmarks
 #   bench/run.sh --report   the table of the last run again, measuring nothing
-# It ends with bench/stream.sh: the streaming throughput and memory.
+#   bench/run.sh --shapes   only bench/shapes.sh (with --quick: its quick form)
+# Then bench/shapes.sh: the dictionary shapes of real users that are hardest
+# for the engine, each against perl, sed and the floor, and their goals
+# (QEM_BENCH_GB=1 adds 1 GB on every core). It ends with bench/stream.sh:
+# the streaming throughput and memory.
 # The measurements are kept in build-bench/bench-results.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/timing.sh
+source bench/lib/peers.sh
 root=$(pwd)
 
-quick=0 micro=0 report_only=0
+quick=0 micro=0 report_only=0 shapes_only=0
 for arg in "$@"; do
   case "$arg" in
     --quick) quick=1 ;;
     --micro) micro=1 ;;
     --report) report_only=1 ;;
-    *) echo "usage: bench/run.sh [--quick] [--micro] [--report]" >&2; exit 2 ;;
+    --shapes) shapes_only=1 ;;
+    *) echo "usage: bench/run.sh [--quick] [--micro] [--report] [--shapes]" >&2; exit 2 ;;
   esac
 done
+if [ $shapes_only -eq 1 ]; then
+  exec bash bench/shapes.sh $([ $quick -eq 1 ] && echo --quick)
+fi
 build=$(pwd)/build-bench
 results=$build/bench-results.txt
 declare -A seconds memory
@@ -66,42 +75,6 @@ mixes=(occur sparse cascade)
 cores=$(nproc)
 export LC_ALL=C
 
-# The peers' scripts from a dictionary: lines split at the first " - ",
-# lines without a key left out (they never convert anything).
-perl_script() {
-  perl -ne 's/\r?\n\z//; my $i = index($_, " - "); next if $i <= 0;
-    my ($k, $r) = (substr($_, 0, $i), substr($_, $i + 3));
-    $k =~ s/([\\\/])/\\$1/g; $r =~ s/([\\\/\$\@])/\\$1/g;
-    print "s/\\Q$k\\E/$r/gi;\n";' "$1"
-}
-perl_script_utf8() {
-  echo "use utf8;"
-  perl_script "$1"
-}
-sed_script() {
-  perl -ne 's/\r?\n\z//; my $i = index($_, " - "); next if $i <= 0;
-    my ($k, $r) = (substr($_, 0, $i), substr($_, $i + 3));
-    $k =~ s/([\\\/.*\[\]^\$])/\\$1/g; $r =~ s/([\\\/&])/\\$1/g;
-    print "s/$k/$r/gI\n";' "$1"
-}
-
-# measure NAME RUNS OUTPUT COMMAND...: the median seconds and the peak KB of
-# RUNS runs into seconds[NAME] and memory[NAME] (one run when the first takes
-# over ten seconds). OUTPUT keeps what the command printed.
-measure() {
-  local name=$1 count=$2 output=$3; shift 3
-  qem_time_runs "$count" "$output" "$@"
-  seconds[$name]=$(awk -v us="$qem_median_us" 'BEGIN {printf "%.4f", us / 1e6}')
-  memory[$name]=$qem_peak_kb
-}
-
-same_output() {
-  if ! cmp -s "$1" "$2"; then
-    echo "OUTPUT DIFFERS: $3 ($(cmp "$1" "$2" 2>&1 | head -n 1))" >&2
-    failed=1
-  fi
-}
-
 # record TAG TOOL...: a result line per tool, with the sizes of the row.
 record() {
   local tag=$1 tool input output dict; shift
@@ -128,32 +101,9 @@ shape() {
   same_output "$work/qem.out" "$work/qem-all.out" "$tag -j $cores"
   measure_limit "$tag"
   local tools=("qem-j1" "qem-j$cores" limit)
-  if [ "$peers" = bytes ]; then
-    perl_script "$row_dic" >"$work/script.pl"
-    sed_script "$row_dic" >"$work/script.sed"
-    measure "$tag/perl" $peer_runs "$work/perl.out" perl -p "$work/script.pl" "$row_text"
-    measure "$tag/sed" $peer_runs "$work/sed.out" sed -f "$work/script.sed" "$row_text"
-    tools+=(perl sed)
-  elif [ "$peers" = utf8 ] || [ "$peers" = iconv ]; then
-    local text8=$row_text dic8=$row_dic
-    if [ "$peers" = iconv ]; then
-      text8=$work/text8 dic8=$work/dic8
-      iconv -f "$iconv_name" -t UTF-8 "$row_text" >"$text8"
-      iconv -f "$iconv_name" -t UTF-8 "$row_dic" >"$dic8"
-    fi
-    perl_script_utf8 "$dic8" >"$work/script.pl"
-    sed_script "$dic8" >"$work/script.sed"
-    LC_ALL=C.UTF-8 measure "$tag/perl" $peer_runs "$work/perl.out" perl -CSD -p "$work/script.pl" "$text8"
-    LC_ALL=C.UTF-8 measure "$tag/sed" $peer_runs "$work/sed.out" sed -f "$work/script.sed" "$text8"
-    if [ "$peers" = iconv ]; then
-      iconv -f UTF-8 -t "$iconv_name" "$work/perl.out" >"$work/perl.back" && mv "$work/perl.back" "$work/perl.out"
-      iconv -f UTF-8 -t "$iconv_name" "$work/sed.out" >"$work/sed.back" && mv "$work/sed.back" "$work/sed.out"
-    fi
-    tools+=(perl sed)
-  fi
   if [ "$peers" != none ]; then
-    same_output "$work/qem.out" "$work/perl.out" "$tag perl"
-    same_output "$work/qem.out" "$work/sed.out" "$tag sed"
+    run_peers "$tag" "$peers" "$row_text" "$row_dic" "$iconv_name" "$work/qem.out"
+    tools+=(perl sed)
   fi
   record "$tag" "${tools[@]}"
 }
@@ -324,8 +274,11 @@ if [ -n "$worst_memory" ]; then
     "$(awk -v x="$x" 'BEGIN {print (x < 3 ? "met" : "NOT met")}')"
 fi
 
-# Streaming: inputs larger than memory, through pipes, and the thread scaling.
+# The shapes of real dictionaries, then streaming: inputs larger than
+# memory, through pipes, and the thread scaling.
 if [ $report_only -eq 0 ]; then
+  echo
+  bash bench/shapes.sh $([ $quick -eq 1 ] && echo --quick) || failed=1
   echo
   bash bench/stream.sh $([ $quick -eq 1 ] && echo --quick) || failed=1
 fi
