@@ -21,6 +21,7 @@ done
 folder=$(mktemp -d "${TMPDIR:-/tmp}/qem-ssh-XXXXXX")
 source "$source/tests/cli_engine/ssh_loopback.sh"
 trap 'qem_ssh_stop; [ -n "${KEEP:-}" ] || rm -rf "$folder"; [ -n "${KEEP:-}" ] && echo "kept $folder"' EXIT
+trap 'exit 1' INT TERM HUP
 mkdir -m 700 "$folder/ssh" "$folder/home" "$folder/work"
 status=0
 qem_ssh_start "$folder/ssh" || status=$?

@@ -77,7 +77,9 @@ LogLevel VERBOSE
 Subsystem sftp internal-sftp
 CONFIG
     : >"$dir/sshd.log"
-    "${launch[@]}" "$sshd" -D -e -f "$dir/sshd_config" 2>>"$dir/sshd.log" &
+    # The server ends with the shell that started it, however that ends.
+    "${launch[@]}" setpriv --pdeathsig TERM "$sshd" -D -e -f "$dir/sshd_config" \
+      2>>"$dir/sshd.log" &
     qem_ssh_pid=$!
     for _ in $(seq 1 100); do
       grep -q 'Server listening' "$dir/sshd.log" && break
