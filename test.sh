@@ -81,7 +81,8 @@ for name in "${chosen[@]}"; do
   if [ "$name" = ctest ]; then
     ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
     read -r passed failed < <(qem_ctest_counts "$log") || true
-    echo "ctest: ${passed:-0} passed, ${failed:-0} failed"
+    skipped=$(qem_ctest_skipped "$log")
+    echo "ctest: ${passed:-0} passed, ${failed:-0} failed, $skipped skipped"
   else
     bash "$(script_of "$name")" "${step_args[@]}" 2>&1 | tee "$log" || status=$?
     read -r passed failed < <(sed -n "s/^$name: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p" "$log" |

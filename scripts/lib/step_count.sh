@@ -32,8 +32,16 @@ qem_summary() {
 }
 
 # qem_ctest_counts LOG: "PASSED FAILED" from a ctest log's summary line
-# ("100% tests passed, 0 tests failed out of 551").
+# ("100% tests passed, 0 tests failed out of 551"); a skipped test (listed
+# as "(Skipped)" among the tests that did not run) counts in neither.
 qem_ctest_counts() {
+  local skipped
+  skipped=$(qem_ctest_skipped "$1")
   sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\2 \1/p' "$1" |
-    tail -1 | awk '{ print $1 - $2, $2 }'
+    tail -1 | awk -v s="$skipped" '{ print $1 - $2 - s, $2 }'
+}
+
+# qem_ctest_skipped LOG: how many tests the ctest log lists as skipped.
+qem_ctest_skipped() {
+  grep -c '^[[:space:]]*[0-9]* - .* (Skipped)$' "$1" || true
 }
