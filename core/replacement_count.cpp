@@ -87,6 +87,11 @@ std::string_view ReplacementCounter::count(std::string_view line, std::size_t li
   return work_;
 }
 
+void ReplacementCounter::clear() {
+  std::fill(tallies_.begin(), tallies_.end(), EntryTally{});
+  lines_ = changedLines_ = 0;
+}
+
 void AddTallies(std::vector<EntryTally>& total, const std::vector<EntryTally>& more) {
   if (total.size() < more.size()) total.resize(more.size());
   for (std::size_t i = 0; i < more.size(); ++i) {

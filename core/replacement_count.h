@@ -46,6 +46,9 @@ class ReplacementCounter {
   // replaced to the tallies. The view stays valid until the next call.
   std::string_view count(std::string_view line, std::size_t limit);
 
+  // Every count back to zero.
+  void clear();
+
   // Per entry, in dictionary order.
   const std::vector<EntryTally>& tallies() const { return tallies_; }
   // Lines counted, and those some entry changed.

@@ -239,6 +239,7 @@ class StreamPipeline {
     LinesConverter converter(*dictionary_);
     std::unique_ptr<FastLineConverter> lines;  // for breaks written line by line
     const std::unique_ptr<RunWatcher> watcher = watchers_ ? watchers_() : nullptr;
+    converter.setReplacementSink(watcher ? watcher->sink() : nullptr);
     for (;;) {
       Run* run = nullptr;
       {
@@ -250,7 +251,7 @@ class StreamPipeline {
       }
       if (lineByLineBreaks_ && !lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
       convertRun(*run, converter, lines.get());
-      if (watcher) watcher->watch(run->paneText);
+      if (watcher) watcher->finishRun(run->paneText, !lineByLineBreaks_ && !run->lineByLine);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         run->state = Run::kConverted;

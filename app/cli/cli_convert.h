@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine/replacement_sink.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 
@@ -26,13 +27,17 @@ inline constexpr std::string_view kLineTooLong = "a line is longer than 64 MiB";
 
 class ProgressTicker;
 
-// Looks at each run of lines as a converting thread takes it (--stats counts
-// the replacements so). Each converting thread has one of its own.
+// Counts what each run of lines gets on the thread that converts it
+// (--stats). Each converting thread has one of its own.
 class RunWatcher {
  public:
   virtual ~RunWatcher() = default;
-  // `paneText`: the run's lines, each followed by CR LF.
-  virtual void watch(std::string_view paneText) = 0;
+  // Where the engine tells what each line of the next run got.
+  virtual ReplacementSink* sink() = 0;
+  // The run is converted. `reported`: the sink heard of every line of it
+  // once; otherwise (the run was converted another way) the watcher forgets
+  // what it heard of this run and works out `paneText` itself.
+  virtual void finishRun(std::string_view paneText, bool reported) = 0;
 };
 
 struct ConversionSettings {

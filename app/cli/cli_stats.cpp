@@ -8,29 +8,76 @@
 
 namespace qem::cli {
 
-class ReplacementStats::Watcher : public RunWatcher {
+// Counts a converting thread's runs: the lines the engine converted from
+// edits by what it reports, the others with a ReplacementCounter. What a run
+// gave is added to the thread's counts once the run is done, and to the
+// whole run's when the thread ends.
+class ReplacementStats::Watcher : public RunWatcher, public ReplacementSink {
  public:
-  explicit Watcher(ReplacementStats& stats) : stats_(stats), counter_(stats.compiled_) {}
-  ~Watcher() override { stats_.add(counter_); }
+  explicit Watcher(ReplacementStats& stats)
+      : stats_(stats),
+        counter_(stats.compiled_),
+        run_(stats.compiled_.entries().size()),
+        total_(run_.size()),
+        stamps_(run_.size(), 0) {}
+  ~Watcher() override { stats_.add(total_, lines_, changedLines_); }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
-  void watch(std::string_view paneText) override {
-    for (const std::string_view line : PaneLines(paneText)) {
-      // What the conversion fails on, the counting does not hold in memory.
-      if (line.size() > kLongestLine) ThrowLineTooLong();
-      try {
-        counter_.count(line, kLongestLine);
-      } catch (const Error& failure) {
-        if (failure.kind() == ErrorKind::Capacity) ThrowLineTooLong();
-        throw;
+  ReplacementSink* sink() override { return this; }
+
+  void replacedInLine(std::span<const std::uint16_t> entries) override {
+    ++runLines_;
+    if (entries.empty()) return;
+    ++runChanged_;
+    ++stamp_;
+    for (const std::uint16_t entry : entries) {
+      ++run_[entry].replacements;
+      if (stamps_[entry] != stamp_) {  // the first of this entry in the line
+        stamps_[entry] = stamp_;
+        ++run_[entry].lines;
       }
     }
   }
 
+  void convertedElsewhere(std::string_view line) override { countAlone(line); }
+
+  void finishRun(std::string_view paneText, bool reported) override {
+    if (!reported) {
+      forgetRun();
+      for (const std::string_view line : PaneLines(paneText)) countAlone(line);
+    }
+    AddTallies(total_, run_);
+    AddTallies(total_, counter_.tallies());
+    lines_ += runLines_ + counter_.lines();
+    changedLines_ += runChanged_ + counter_.changedLines();
+    forgetRun();
+  }
+
  private:
+  void countAlone(std::string_view line) {
+    // What the conversion fails on, the counting does not hold in memory.
+    if (line.size() > kLongestLine) ThrowLineTooLong();
+    try {
+      counter_.count(line, kLongestLine);
+    } catch (const Error& failure) {
+      if (failure.kind() == ErrorKind::Capacity) ThrowLineTooLong();
+      throw;
+    }
+  }
+
+  void forgetRun() {
+    std::fill(run_.begin(), run_.end(), EntryTally{});
+    runLines_ = runChanged_ = 0;
+    counter_.clear();
+  }
+
   ReplacementStats& stats_;
   ReplacementCounter counter_;
+  std::vector<EntryTally> run_, total_;
+  std::vector<std::uint64_t> stamps_;  // per entry: the last line it was counted in
+  std::uint64_t stamp_ = 0;
+  std::uint64_t runLines_ = 0, runChanged_ = 0, lines_ = 0, changedLines_ = 0;
 };
 
 ReplacementStats::ReplacementStats(const LineList& dictionary, const CodePage& codePage)
@@ -45,11 +92,12 @@ std::unique_ptr<RunWatcher> ReplacementStats::makeWatcher() {
   return std::make_unique<Watcher>(*this);
 }
 
-void ReplacementStats::add(const ReplacementCounter& counter) {
+void ReplacementStats::add(const std::vector<EntryTally>& tallies, std::uint64_t lines,
+                           std::uint64_t changedLines) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  AddTallies(tallies_, counter.tallies());
-  lines_ += counter.lines();
-  changedLines_ += counter.changedLines();
+  AddTallies(tallies_, tallies);
+  lines_ += lines;
+  changedLines_ += changedLines;
 }
 
 namespace {

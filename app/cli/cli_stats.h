@@ -22,7 +22,9 @@ class ReplacementStats {
   ~ReplacementStats();
 
   // A watcher for each converting thread (ConversionSettings::watchers); it
-  // adds its counts to these when its thread is done.
+  // adds its counts to these when its thread is done. The lines the engine
+  // converts from edits (BlockConverter) are counted from the edits it
+  // reports; every other line by a ReplacementCounter.
   std::unique_ptr<RunWatcher> makeWatcher();
 
   // The table: the entries that replaced something, in dictionary order,
@@ -32,7 +34,7 @@ class ReplacementStats {
 
  private:
   class Watcher;
-  void add(const ReplacementCounter& counter);
+  void add(const std::vector<EntryTally>& tallies, std::uint64_t lines, std::uint64_t changedLines);
 
   const LineList& dictionary_;
   const CodePage& codePage_;

@@ -174,6 +174,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
   ResultWriter writer(result);
   auto convertOneByOne = [&](std::size_t from) {
     for (std::size_t i = from; i < lines.size(); ++i) {
+      if (sink_ != nullptr) sink_->convertedElsewhere(lines[i]);
       const std::string_view converted = lineConverter.convert(lines[i], capacity);
       if (!LineFits(writer.size(), converted.size(), capacity)) ThrowTextExceedsCapacity();
       writer.append(converted);
@@ -210,6 +211,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
       const auto begin = static_cast<std::size_t>(lines[i].data() - first);
       const auto end = static_cast<std::size_t>(lines[last].data() + lines[last].size() - first);
       out = writeRange(text, begin, end, out);
+      if (sink_ != nullptr) reportEdits(lines, i, last);
       std::memcpy(out, kBreak.data(), kBreak.size());
       out += kBreak.size();
       i = last + 1;
@@ -217,6 +219,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
     }
     const std::string_view line = lines[i];
     writer.advance(out);
+    if (sink_ != nullptr) sink_->convertedElsewhere(line);
     const std::string_view converted = lineConverter.convert(line, capacity);
     if (!LineFits(writer.size(), converted.size(), capacity)) ThrowTextExceedsCapacity();
     // The bound counted the line at its source length; what it grew beyond
@@ -236,6 +239,34 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
   }
   writer.advance(out);
   return static_cast<double>(flagged_) / static_cast<double>(lines.size());
+}
+
+// Tells the sink what each of lines[first..last] got from the block's edits.
+// The tail's replacements are made while writing and are no edits: with a
+// tail, the sink works the lines out itself.
+void BlockConverter::reportEdits(std::span<const std::string_view> lines, std::size_t first,
+                                 std::size_t last) {
+  const char* const text = lines.front().data();
+  for (std::size_t i = first; i <= last; ++i) {
+    if (blockAutomaton_) {
+      sink_->convertedElsewhere(lines[i]);
+      continue;
+    }
+    lineEdits_.clear();
+    const auto begin = static_cast<std::size_t>(lines[i].data() - text);
+    const std::size_t end = begin + lines[i].size();
+    for (std::size_t at = begin; at < end;) {
+      const std::uint64_t word = startBits_[at >> 6] >> (at & 63);
+      if (word == 0) {
+        at = (at | 63) + 1;
+        continue;
+      }
+      at += static_cast<std::size_t>(std::countr_zero(word));
+      if (at < end) lineEdits_.push_back(editEntry_[at]);
+      ++at;
+    }
+    sink_->replacedInLine(lineEdits_);
+  }
 }
 
 // Every occurrence of every key in the block, counted per entry. False when

@@ -24,6 +24,7 @@
 
 #include "core/engine/character_scan.h"
 #include "core/engine/fast_converter.h"
+#include "core/engine/replacement_sink.h"
 
 namespace qem {
 
@@ -54,6 +55,9 @@ class BlockConverter {
   double convert(std::span<const std::string_view> lines, FastLineConverter& lineConverter,
                  std::string& result, std::size_t capacity);
 
+  // Tells `sink` (nullptr: nobody) of every line as it is written.
+  void setReplacementSink(ReplacementSink* sink) { sink_ = sink; }
+
  private:
   struct Group {
     std::uint32_t entry;
@@ -69,6 +73,7 @@ class BlockConverter {
   void prepareTail();
   char* copyUntouched(std::string_view text, std::size_t from, std::size_t to, char* out) const;
   char* writeRange(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
+  void reportEdits(std::span<const std::string_view> lines, std::size_t first, std::size_t last);
 
   // Dictionaries up to this size may have their last single-byte keys
   // applied while writing (see prepareTail): the block then scans with an
@@ -106,6 +111,8 @@ class BlockConverter {
   std::vector<std::uint8_t> lineFlags_;   // per line: convert it again one by one
   std::size_t flagged_ = 0;
   std::size_t lineHint_ = 0;
+  ReplacementSink* sink_ = nullptr;
+  std::vector<std::uint16_t> lineEdits_;  // for the sink
 };
 
 }  // namespace qem

@@ -48,8 +48,14 @@ LinesConverter::LinesConverter(const FastDictionary& dictionary)
 void LinesConverter::convertLineByLine(std::span<const std::string_view> lines, std::string& result,
                                        std::size_t capacity) {
   for (const std::string_view line : lines) {
+    if (sink_ != nullptr) sink_->convertedElsewhere(line);
     AppendLineWithinCapacity(result, lineConverter_.convert(line, capacity), capacity);
   }
+}
+
+void LinesConverter::setReplacementSink(ReplacementSink* sink) {
+  sink_ = sink;
+  if (blocks_) blocks_->setReplacementSink(sink);
 }
 
 void LinesConverter::convert(std::string_view text, std::string& result, std::size_t capacity,

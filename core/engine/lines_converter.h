@@ -32,6 +32,9 @@ class LinesConverter {
   void convert(std::string_view lines, std::string& result, std::size_t capacity,
                const std::function<void(std::size_t)>& onLines = {});
 
+  // Tells `sink` (nullptr: nobody) what each line got, as it is converted.
+  void setReplacementSink(ReplacementSink* sink);
+
   // The converter of single lines it uses: for a caller that must go line
   // by line itself, without a second set of scratch buffers (a line that
   // grows to the capacity leaves a few copies of it in each).
@@ -45,6 +48,7 @@ class LinesConverter {
   bool blocksSuit_;
   std::optional<BlockConverter> blocks_;
   std::size_t lineByLine_ = 0;  // blocks still to go line by line
+  ReplacementSink* sink_ = nullptr;
 };
 
 }  // namespace qem

@@ -11,6 +11,7 @@
 #include "core/conversion.h"
 #include "core/engine/fast_converter.h"
 #include "core/engine/key_search.h"
+#include "core/engine/lines_converter.h"
 #include "core/replacement_count.h"
 #include "random_cases.h"
 
@@ -150,6 +151,74 @@ TEST_P(TraceAgainstConversion, RandomCascades) {
     std::vector<std::string> lines;
     for (int i = 0; i < 6; ++i) lines.push_back(maker.wordsLine(vocabulary, 8));
     ASSERT_NO_FATAL_FAILURE(Check(dictionary, lines, Describe(dictionary, seed)));
+  }
+}
+
+// What the engine reports while it converts: lines converted from edits
+// with their entries, the others counted by a ReplacementCounter.
+class CountingSink : public ReplacementSink {
+ public:
+  explicit CountingSink(const FastDictionary& dictionary)
+      : counter_(dictionary), tallies_(dictionary.entries().size()) {}
+  void replacedInLine(std::span<const std::uint16_t> entries) override {
+    ++lines_;
+    std::vector<bool> seen(tallies_.size());
+    for (const std::uint16_t entry : entries) {
+      ++tallies_[entry].replacements;
+      if (!seen[entry]) ++tallies_[entry].lines;
+      seen[entry] = true;
+    }
+  }
+  void convertedElsewhere(std::string_view line) override { counter_.count(line, kMemoCapacity); }
+  std::vector<EntryTally> tallies() const {
+    std::vector<EntryTally> all = tallies_;
+    AddTallies(all, counter_.tallies());
+    return all;
+  }
+  std::uint64_t lines() const { return lines_ + counter_.lines(); }
+
+ private:
+  ReplacementCounter counter_;
+  std::vector<EntryTally> tallies_;
+  std::uint64_t lines_ = 0;
+};
+
+// The engine's own report of its edits, on panes of many lines (converted in
+// blocks where the dictionary allows), gives the trace's counts.
+TEST_P(TraceAgainstConversion, WhatTheEngineReportsCountsAsTheTrace) {
+  for (unsigned seed = 1; seed <= 600; ++seed) {
+    test::CaseMaker maker(GetParam(), seed * 13u + 5u);
+    const LineList dictionary = seed % 4 == 0 ? maker.cascadeDictionary(maker.number(1, 30))
+                                              : maker.dictionary(maker.chance(10) ? 120 : 16);
+    const CompiledDictionary compiled(dictionary, *codePage_);
+    const FastDictionary fast(dictionary, *codePage_, KeySearch::Automaton);
+    std::string pane;
+    for (int i = maker.number(1, 80); i > 0; --i) pane += maker.word(0, 12) + "\r\n";
+    std::vector<EntryTally> expected(dictionary.size());
+    std::uint64_t lines = 0;
+    std::string traced;
+    for (const std::string_view line : PaneLines(pane)) {
+      ++lines;
+      TraceLine(line, compiled, kMemoCapacity, [&](const TraceStep& step) {
+        expected[step.entry].replacements += step.replacements;
+        ++expected[step.entry].lines;
+      });
+      traced += ConvertLine(line, compiled) + "\r\n";
+    }
+    CountingSink sink(fast);
+    LinesConverter converter(fast);
+    converter.setReplacementSink(&sink);
+    std::string result;
+    converter.convert(pane, result, kMemoCapacity);
+    ASSERT_EQ(result, traced) << Describe(dictionary, seed);
+    ASSERT_EQ(sink.lines(), lines) << Describe(dictionary, seed);
+    const std::vector<EntryTally> counted = sink.tallies();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(counted[i].replacements, expected[i].replacements)
+          << Describe(dictionary, seed) << "\nentry " << i;
+      ASSERT_EQ(counted[i].lines, expected[i].lines)
+          << Describe(dictionary, seed) << "\nentry " << i;
+    }
   }
 }
 
