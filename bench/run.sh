@@ -23,8 +23,9 @@
 #   bench/run.sh --shapes   only bench/shapes.sh (with --quick: its quick form)
 # Then bench/shapes.sh: the dictionary shapes of real users that are hardest
 # for the engine, each against perl, sed and the floor, and their goals
-# (QEM_BENCH_GB=1 adds 1 GB on every core). It ends with bench/stream.sh:
-# the streaming throughput and memory.
+# (QEM_BENCH_GB=1 adds 1 GB on every core). It ends with bench/stream.sh,
+# the streaming throughput and memory, and bench/stats.sh, --stats against
+# plain conversion.
 # The measurements are kept in build-bench/bench-results.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -281,6 +282,8 @@ if [ $report_only -eq 0 ]; then
   bash bench/shapes.sh $([ $quick -eq 1 ] && echo --quick) || failed=1
   echo
   bash bench/stream.sh $([ $quick -eq 1 ] && echo --quick) || failed=1
+  echo
+  bash bench/stats.sh $([ $quick -eq 1 ] && echo --quick) || failed=1
 fi
 
 if [ $micro -eq 1 ] && [ $report_only -eq 0 ]; then

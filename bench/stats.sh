@@ -3,17 +3,19 @@
 # replacements while converting, the result written with -o) against plain
 # conversion with -o, on one thread and on every core, on the benchmark's
 # workloads of 10 MB (1,000 `occur` entries, the goal; 1,000 `cascade`
-# entries, where lines are counted one by one), against the floor of reading
+# entries, whose lines are counted one by one), against the floor of reading
 # and writing the same bytes (qem-bench-copy) and against perl counting the
-# same replacements (`$n[i] += s/\Qkey\E/replacement/gi` per entry, the one
-# peer that counts). Checks that --stats writes the same result as plain
-# conversion and that its counts are perl's, then prints medians and ratios.
+# same replacements, the one peer that counts (per line and entry
+# `$count += s/$key/replacement/g` with `$key = qr/\Qkey\E/i`). Checks that
+# --stats writes the same result as plain conversion and that its counts are
+# perl's, then prints medians and ratios.
 #
 #   bench/stats.sh            5 runs each (perl once)
 #   bench/stats.sh --quick    3 runs each, no perl
-# Uses the release build in build-bench/ (bench/run.sh makes it).
+# Uses the release build in build-bench/ (bench/run.sh makes it too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib/timing.sh
 source bench/lib/timing.sh
 
 runs=5 peer=1
@@ -42,10 +44,10 @@ perl_counts() {
   perl -e 'open(my $d, "<", $ARGV[0]) or die; my (@k, @r, @at); my $n = 0;
     while (<$d>) { s/\r?\n\z//; ++$n; my $i = index($_, " - "); next if $i <= 0;
       push @k, quotemeta(substr($_, 0, $i)); push @r, substr($_, $i + 3); push @at, $n; }
-    my (@count, @lines);
+    my @re = map { qr/$_/i } @k; my (@count, @lines);
     open(my $t, "<", $ARGV[1]) or die; binmode $t;
     while (my $line = <$t>) { $line =~ s/\r?\n\z//;
-      for my $e (0 .. $#k) { my $r = $r[$e]; my $c = ($line =~ s/$k[$e]/$r/gi);
+      for my $e (0 .. $#k) { my $r = $r[$e]; my $c = ($line =~ s/$re[$e]/$r/g);
         if ($c) { $count[$e] += $c; ++$lines[$e]; } } }
     for my $e (0 .. $#k) { print "$at[$e] $count[$e] $lines[$e]\n" if $count[$e]; }' "$1" "$2"
 }
@@ -68,8 +70,8 @@ for mix in occur cascade; do
       failed=1
     fi
     for row in "plain-j$jobs $plain_us" "stats-j$jobs $stats_us"; do
-      set -- $row
-      awk -v w="10MB-1000-$mix" -v t="$1" -v us="$2" -v p="$plain_us" -v l="$limit_us" -v mb="$mb" \
+      read -r tool us <<<"$row"
+      awk -v w="10MB-1000-$mix" -v t="$tool" -v us="$us" -v p="$plain_us" -v l="$limit_us" -v mb="$mb" \
         'BEGIN {printf "%-16s %-12s %10.3f %8.1f %7.2fx %8.2fx\n", w, t, us / 1e6, mb / (us / 1e6), us / p, us / l}'
     done
     if [ "$mix" = occur ]; then

@@ -163,13 +163,16 @@ std::string ReplacementStats::report(bool json) const {
            RightAligned(std::to_string(tallies_[i].lines), linesWidth) + "  " + dictionary_[i] +
            "\n";
   }
-  out += "\nnever fired: " + std::to_string(silent.size()) +
-         (silent.size() == 1 ? " entry\n" : " entries\n");
+  out += "\nnever fired: ";
+  out += std::to_string(silent.size());
+  out += silent.size() == 1 ? " entry\n" : " entries\n";
   for (const std::size_t i : silent) {
     out += RightAligned(std::to_string(i + 1), entryWidth) + "  " + dictionary_[i] + "\n";
   }
-  out += "\n" + std::to_string(lines_) + (lines_ == 1 ? " line, " : " lines, ") +
-         std::to_string(changedLines_) + " changed; " + std::to_string(fired.size()) + " of " +
+  out += '\n';
+  out += std::to_string(lines_);
+  out += lines_ == 1 ? " line, " : " lines, ";
+  out += std::to_string(changedLines_) + " changed; " + std::to_string(fired.size()) + " of " +
          std::to_string(fired.size() + silent.size()) + " entries fired\n";
   return out;
 }
