@@ -56,6 +56,22 @@ TEST_F(CliTest, StatsWritesEachResultIntoTheOutputFolder) {
   EXPECT_EQ(ReadBytes(PathOf("out/b.txt")), "xb\r\n");
 }
 
+// With -k the table counts every input that converted, and the status
+// still says one failed.
+TEST_F(CliTest, StatsAfterAFailedInputCountTheOthers) {
+  const std::string dictionary = Write("dic.txt", "a - b\r\n");
+  const std::string input = Write("in.qem", "aa\na\n");
+  const ProcessResult run = Cli({"-d", dictionary, "--stats", "-k", "none.qem", input});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.standardError.starts_with("qem2txt-cli: cannot open input none.qem"))
+      << run.standardError;
+  EXPECT_NE(run.standardOutput.find("    1             3      2  a - b\n"), std::string::npos)
+      << run.standardOutput;
+  EXPECT_NE(run.standardOutput.find("2 lines, 2 changed; 1 of 1 entries fired\n"),
+            std::string::npos)
+      << run.standardOutput;
+}
+
 // The table's counts, entry by entry: (replacements, lines).
 std::map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> TableCounts(
     const std::string& table) {
@@ -103,14 +119,15 @@ TEST_F(CliTest, StatsCountAsTheTraceOfEachLine) {
           ++expected[step.entry + 1].second;
         });
       }
-      for (const std::string jobs : {"1", "3"}) {
-        ProcessRun process;
-        const ProcessResult run =
-            Cli({"-c", alphabet.codePage, "-j", jobs, "-d", dictionaryFile, "--stats", input}, {},
-                {"LC_ALL=C", "QEM2TXT_TEST_RUN_BYTES=2000"});
+      // LF breaks send double-byte runs line by line past the block converter.
+      for (const auto& [jobs, lineBreak] :
+           {std::pair{"1", "crlf"}, std::pair{"3", "crlf"}, std::pair{"2", "lf"}}) {
+        const ProcessResult run = Cli({"-c", alphabet.codePage, "-j", jobs, "--line-break",
+                                       lineBreak, "-d", dictionaryFile, "--stats", input},
+                                      {}, {"LC_ALL=C", "QEM2TXT_TEST_RUN_BYTES=2000"});
         ASSERT_EQ(run.exitStatus, 0) << run.standardError;
         ASSERT_EQ(TableCounts(run.standardOutput), expected)
-            << alphabet.codePage << " seed " << seed << " jobs " << jobs << "\n"
+            << alphabet.codePage << " seed " << seed << " jobs " << jobs << " " << lineBreak << "\n"
             << run.standardOutput;
       }
     }
