@@ -11,7 +11,8 @@
 namespace qem {
 std::size_t ReplaceAllPrepared(std::string_view text, std::string_view upperText,
                                std::string_view upperKey, std::string_view replacement,
-                               const CodePage& codePage, std::size_t limit, std::string& result) {
+                               const CodePage& codePage, std::size_t limit, std::string& result,
+                               std::vector<std::size_t>* starts) {
   // Occurrences are found in the upper-cased copy; positions carry over
   // because upper-casing keeps lengths. After each occurrence both copies
   // drop the same bytes and the search starts afresh on what is left.
@@ -22,13 +23,16 @@ std::size_t ReplaceAllPrepared(std::string_view text, std::string_view upperText
   if (found == std::string_view::npos) return 0;
 
   result.clear();
+  if (starts != nullptr) starts->clear();
   std::size_t replaced = 0;
   while (!upperRest.empty()) {
     if (found == std::string_view::npos) {
       result.append(rest);
       break;
     }
-    result.append(rest.substr(0, found)).append(replacement);
+    result.append(rest.substr(0, found));
+    if (starts != nullptr) starts->push_back(result.size());
+    result.append(replacement);
     ++replaced;
     if (result.size() > limit) ThrowTextExceedsCapacity();
     const std::size_t drop = found + upperKey.size();

@@ -28,10 +28,12 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view key,
 // The replace-all on a text whose locale upper-cased copy is `upperText`,
 // with the key upper-cased already. Returns how many occurrences it replaced;
 // when some, `result` holds the new text, otherwise it is left as it was.
+// `starts` (unless null) then holds where each replacement begins in it.
 // Throws Error("Text exceeds memo capacity") as ReplaceAllIgnoreCase does.
 std::size_t ReplaceAllPrepared(std::string_view text, std::string_view upperText,
                                std::string_view upperKey, std::string_view replacement,
-                               const CodePage& codePage, std::size_t limit, std::string& result);
+                               const CodePage& codePage, std::size_t limit, std::string& result,
+                               std::vector<std::size_t>* starts = nullptr);
 
 // One source line through every entry, in dictionary order. Throws
 // Error("Text exceeds memo capacity") when the working line would pass `limit`.

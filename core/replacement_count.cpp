@@ -28,7 +28,11 @@ void ReplacementCounter::clearCandidates() {
 
 void ReplacementCounter::listCandidates(std::uint32_t from) {
   clearCandidates();
-  dictionary_.automaton().scan(upper_, marks_, [&](std::uint32_t entry) {
+  addCandidates(upper_, from);
+}
+
+void ReplacementCounter::addCandidates(std::string_view upperText, std::uint32_t from) {
+  dictionary_.automaton().scan(upperText, marks_, [&](std::uint32_t entry) {
     if (entry < from) return;
     const std::size_t word = entry >> 6;
     candidates_[word] |= std::uint64_t{1} << (entry & 63);
@@ -51,6 +55,20 @@ std::size_t ReplacementCounter::takeCandidate(std::uint32_t from) {
   return word * 64 + bit;
 }
 
+void ReplacementCounter::addAroundReplacements(std::size_t replacementLength, std::uint32_t from) {
+  const std::size_t reach = dictionary_.automaton().longestPattern() - 1;
+  const std::size_t size = upper_.size();
+  for (std::size_t i = 0; i < starts_.size();) {
+    const std::size_t begin = starts_[i] > reach ? starts_[i] - reach : 0;
+    std::size_t end = std::min(size, starts_[i] + replacementLength + reach);
+    // Windows that meet are scanned as one.
+    while (++i < starts_.size() && (starts_[i] > reach ? starts_[i] - reach : 0) <= end) {
+      end = std::min(size, starts_[i] + replacementLength + reach);
+    }
+    addCandidates(std::string_view(upper_).substr(begin, end - begin), from);
+  }
+}
+
 std::string_view ReplacementCounter::count(std::string_view line, std::size_t limit) {
   ++lines_;
   if (line.empty()) return line;
@@ -63,13 +81,14 @@ std::string_view ReplacementCounter::count(std::string_view line, std::size_t li
   listCandidates(0);
   bool changed = false;
   bool asRead = dictionary_.shadowsHold();  // no entry rescanned the line yet
+  const bool bytewise = dictionary_.upperTable() != nullptr;
   for (std::size_t next = takeCandidate(0); next != std::string_view::npos && !work_.empty();
        next = takeCandidate(static_cast<std::uint32_t>(next + 1))) {
     const auto entry = static_cast<std::uint32_t>(next);
     if (asRead && automaton.shadowed(entry)) continue;
     const CompiledEntry& compiled = entries[entry];
-    const std::size_t replaced = ReplaceAllPrepared(work_, upper_, compiled.upperKey,
-                                                    compiled.replacement, codePage, limit, next_);
+    const std::size_t replaced = ReplaceAllPrepared(
+        work_, upper_, compiled.upperKey, compiled.replacement, codePage, limit, next_, &starts_);
     if (replaced == 0) continue;
     work_.swap(next_);
     upper_.assign(work_);
@@ -78,7 +97,11 @@ std::string_view ReplacementCounter::count(std::string_view line, std::size_t li
     ++tallies_[entry].lines;
     changed = true;
     if (!dictionary_.inert(entry)) {
-      listCandidates(entry + 1);
+      if (bytewise) {
+        addAroundReplacements(compiled.replacement.size(), entry + 1);
+      } else {
+        listCandidates(entry + 1);
+      }
       asRead = false;
     }
   }

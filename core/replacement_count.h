@@ -11,7 +11,12 @@
 // the characters and the case around what it replaced, so after it the keys
 // that occur are among those that occurred before; after any other entry
 // that replaced something, the new line is scanned again for the entries
-// after it. The text left after the last entry is ConvertLine's result.
+// after it. Where upper-casing goes byte by byte (a single-byte code page)
+// only the windows around the replacements are scanned, as far as the
+// longest key reaches on either side: an occurrence outside all of them
+// lies in bytes that were there, upper-cased alike, at the last scan, so
+// its entry is still listed. The text left after the last entry is
+// ConvertLine's result.
 //
 // Until such a rescan, a key the automaton counts as shadowed is skipped:
 // it holds an earlier entry's key, which wherever it occurred was replaced
@@ -58,6 +63,10 @@ class ReplacementCounter {
  private:
   // The entries from `from` on whose keys occur in upper_, as bits.
   void listCandidates(std::uint32_t from);
+  // Adds those whose keys occur in `upperText` (a part of upper_).
+  void addCandidates(std::string_view upperText, std::uint32_t from);
+  // Adds those whose keys occur around the replacements at starts_.
+  void addAroundReplacements(std::size_t replacementLength, std::uint32_t from);
   // The first listed entry at or after `from`, taken off the list; npos: none.
   std::size_t takeCandidate(std::uint32_t from);
   void clearCandidates();
@@ -67,6 +76,7 @@ class ReplacementCounter {
   std::vector<std::uint64_t> candidates_;   // a bit per entry
   std::size_t lowWord_ = 0, highWord_ = 0;  // words of candidates_ that may be set
   std::string work_, upper_, next_;
+  std::vector<std::size_t> starts_;  // of the last replacements, in work_
   std::vector<EntryTally> tallies_;
   std::uint64_t lines_ = 0;
   std::uint64_t changedLines_ = 0;
