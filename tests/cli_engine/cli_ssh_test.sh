@@ -88,6 +88,16 @@ printf '1/qem-host-1\n1/qem-host-2\n' >hosts.txt
   -c 1252 --line-break lf -d dic.txt nul.qem >script-nul.txt || fail "NUL: the script failed"
 same script-nul.txt single-nul.txt "a text with a NUL"
 
+# A work folder of the user's own on the hosts: the run's files go into a
+# folder of its own there, so a dic.txt in it is neither replaced nor removed.
+mkdir -p "$folder/own"
+printf 'mine\r\n' >"$folder/own/dic.txt"
+"$script" --ssh "$ssh" "${hosts[@]}" --workdir "$folder/own" --cli "$cli" --block 8k \
+  -c 1252 -d dic.txt in-1252.qem >own.txt || fail "a work folder of the user's: the script failed"
+same own.txt single-1252.txt "a work folder of the user's"
+[ "$(cat "$folder/own/dic.txt")" = $'mine\r' ] && [ "$(ls -A "$folder/own")" = dic.txt ] ||
+  fail "the run changed the user's work folder: $(ls -A "$folder/own")"
+
 # An empty text gives an empty result, from a file and from a pipe.
 : >empty.qem
 empty=("$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --cli "$cli" -d dic.txt)
@@ -95,10 +105,8 @@ empty=("$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --cli "$cli" -d 
 "${empty[@]}" <empty.qem >empty-pipe.txt || fail "an empty pipe: the script failed"
 [ ! -s empty-file.txt ] && [ ! -s empty-pipe.txt ] || fail "an empty text gave a result"
 
-# Many files. The work folder on the hosts is left to the script's default
-# (below the home folder there); it must be gone afterwards.
-login_home=$(getent passwd "$(id -un)" | cut -d: -f6)
-[ -e "$login_home/.qem2txt-parallel" ] && had_work=1 || had_work=0
+# Many files, among them a link, a name with a space, two of one name in two
+# folders.
 mkdir -p files/sub
 texts 3000 11 a b '\xE9' '\n' '\r\n' >files/a.qem
 texts 3000 12 a b '\r' '\n' >"files/with space.qem"
@@ -108,7 +116,7 @@ printf 'kept\r\n' >files/a.txt.keep
 cp files/a.txt.keep files/sub/notes.txt
 sha256sum files/*.qem files/sub/*.qem >inputs.sum
 status=0
-"$script" --ssh "$ssh" "${hosts[@]}" --each --cli "$cli" -c 1252 -d dic.txt files/a.qem \
+"$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --each --cli "$cli" -c 1252 -d dic.txt files/a.qem \
   "files/with space.qem" files/sub/a.qem files/link.qem files/missing.qem 2>each.err || status=$?
 [ $status -eq 1 ] || fail "--each with a missing input: exit $status, not 1"
 for input in files/a.qem "files/with space.qem" files/sub/a.qem files/link.qem; do
@@ -130,7 +138,7 @@ for entry in "${refusals[@]}"; do
   IFS='|' read -r message args <<<"$entry"
   status=0
   # shellcheck disable=SC2086
-  "$script" --ssh "$ssh" "${hosts[@]}" --each --cli "$cli" $args 2>refused.err || status=$?
+  "$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --each --cli "$cli" $args 2>refused.err || status=$?
   [ $status -eq 2 ] && grep -q "$message" refused.err ||
     fail "--each $args: exit $status, $(cat refused.err)"
 done
@@ -138,9 +146,6 @@ cmp -s files/dic.txt dic.before || fail "the dictionary was replaced"
 cmp -s files/sub/notes.txt files/a.txt.keep || fail "--each replaced an input"
 sha256sum --quiet -c inputs.sum || fail "--each changed an input"
 cmp -s dic.txt dic.before || fail "the dictionary changed"
-if [ "$had_work" = 0 ] && [ -e "$login_home/.qem2txt-parallel" ]; then
-  fail "the hosts' work folder was left in $login_home"
-fi
 
 # A conversion that fails on a host is named by its input; the others come.
 cat >failing-cli <<EOF
@@ -152,7 +157,7 @@ chmod +x failing-cli
 cp files/a.qem files/bad.qem
 rm files/a.txt
 status=0
-"$script" --ssh "$ssh" "${hosts[@]}" --each --cli "$PWD/failing-cli" -c 1252 -d dic.txt \
+"$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --each --cli "$PWD/failing-cli" -c 1252 -d dic.txt \
   files/bad.qem files/a.qem 2>bad.err || status=$?
 [ $status -eq 1 ] || fail "--each with a failing host: exit $status, not 1"
 grep -q "failed: $PWD/files/bad.qem\$" bad.err || fail "--each did not name the input that failed"
