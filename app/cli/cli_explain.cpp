@@ -39,7 +39,8 @@ void ForEachRunOfLines(ByteSource& source, const CodePage& codePage, OnRun&& onR
       bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
       ended = true;
     }
-    const std::size_t end = WholeLinesEnd(bytes, codePage, ended);
+    // What was there before this read settled no break.
+    const std::size_t end = WholeLinesEnd(bytes, codePage, ended, before);
     if (end > 0) {
       if (!onRun(PaneTextOfRun(std::string_view(bytes).substr(0, end), codePage, scratch))) return;
       bytes.erase(0, end);
@@ -79,7 +80,6 @@ class Explainer::Printer {
         json_(json),
         input_(std::move(input)),
         entryDigits_(std::to_string(std::max<std::size_t>(dictionary.size(), 1)).size()) {}
-  ~Printer() = default;
 
   void line(std::uint64_t number, std::string_view text, const std::vector<Step>& steps) {
     if (json_) {

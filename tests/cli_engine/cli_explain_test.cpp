@@ -40,6 +40,22 @@ TEST_F(CliTest, ExplainReadsStandardInputAndSeveralFiles) {
                                     ":2: AB\n  1  ab - x  1x  x\n\n");
 }
 
+// Read in pieces of a mebibyte: a CR LF cut by a piece stays one break.
+TEST_F(CliTest, ExplainCountsLinesAsTheConversionAcrossItsReads) {
+  const std::string dictionary = Write("dic.txt", "ab - x\r\n");
+  std::string text = "\n";  // puts a CR on the last byte of the first mebibyte
+  for (int i = 0; i < 600000; ++i) text += "ab\r\n";
+  ASSERT_EQ(text[(std::size_t{1} << 20) - 1], '\r');
+  const std::string input = Write("in.qem", text);
+  const ProcessResult run = Cli({"-d", dictionary, "--explain", "--json", input});
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  std::size_t lines = 0;
+  for (const char c : run.standardOutput) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 600000u);
+  EXPECT_NE(run.standardOutput.find("\"line\":600001,"), std::string::npos);
+  EXPECT_EQ(run.standardOutput.find("\"line\":600002,"), std::string::npos);
+}
+
 struct Selection {
   const char* codePage;
   std::vector<std::string> options;
