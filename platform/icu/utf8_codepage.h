@@ -1,9 +1,8 @@
 #pragma once
 // UTF-8 as the program's code page: a well-formed sequence is one character,
-// every other byte a character of its own that no rule changes.
-
-#include <array>
-#include <cstdint>
+// every other byte a character of its own that no rule changes. Upper- and
+// lower-casing follow the rule both builds share (platform/utf8_case.h);
+// comparing without case follows ICU's full case folding.
 
 #include "platform/codepage.h"
 
@@ -22,8 +21,6 @@ class Utf8CodePage final : public CodePage {
 
  private:
   bool turkic_;
-  // The upper-case forms of U+0000..U+07FF (one and two bytes), the common case.
-  std::array<std::uint16_t, 0x800> shortUpper_{};
 };
 
 }  // namespace qem::icu_detail

@@ -12,6 +12,7 @@
 #include "platform/codepage_names.h"
 #include "platform/errors.h"
 #include "platform/locale.h"
+#include "platform/utf8_case.h"
 #include "platform/win32/wide_text.h"
 
 namespace qem {
@@ -60,6 +61,7 @@ class WindowsCodePage final : public CodePage {
   }
 
   void upperInPlace(char* data, std::size_t size) const override {
+    if (kind() == Kind::Utf8) return UpperUtf8InPlace(data, size, linguistic_);
     if (const auto* table = upperTable()) {
       for (std::size_t i = 0; i < size; ++i) {
         data[i] = static_cast<char>((*table)[static_cast<unsigned char>(data[i])]);
@@ -80,6 +82,7 @@ class WindowsCodePage final : public CodePage {
   }
 
   void lowerInPlace(char* data, std::size_t size) const override {
+    if (kind() == Kind::Utf8) return LowerUtf8InPlace(data, size, linguistic_);
     const std::string_view text(data, size);
     for (std::size_t pos = 0; pos < size;) {
       const std::size_t length = charLength(text, pos);

@@ -112,7 +112,7 @@ cmake -S . -B "$host_build" -DQEM_WARNINGS_AS_ERRORS=ON -DQEM_BUILD_CASE_TABLES=
 cmake --build "$host_build" -j "$jobs" --target case_tables >/dev/null
 # "code page:language:Wine locale"; the ANSI ones go through the ANSI calls.
 tables="1252::C 1251:ru:ru_RU.UTF-8 1251:ru:C 932:ja:ja_JP.UTF-8 932:ja:C 1250::C 1253:el:C
-        1254::C 1254:tr:C koi8-r:ru:C utf-8::C"
+        1254::C 1254:tr:C koi8-r:ru:C utf-8::C utf-8:tr:C"
 differences=$work/case-differences.txt
 : >"$differences"
 for table in $tables; do

@@ -67,6 +67,28 @@ TEST(ReplaceAllIgnoreCase, FoldsFullWidthAndGreekIn932) {
             "ax");
 }
 
+// UTF-8 folds by one rule in every build: a key written with final sigma
+// or a title-case digraph matches the capitals, a micro sign matches mu.
+TEST(ReplaceAllIgnoreCase, FoldsUtf8ByOneRule) {
+  const auto cp = MakeCodePage("utf-8");
+  struct {
+    std::string text, key, replacement, result;
+  } cases[] = {
+      {"\xCE\x9B\xCE\x8C\xCE\x93\xCE\x9F\xCE\xA3 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
+       "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", "word", "word word"},  // ΛΌΓΟΣ λόγος
+      {"\xC7\x84"
+       "ep \xC7\x85"
+       "ep",
+       "\xC7\x86"
+       "ep",
+       "x", "x x"},                                // Ǆ ǅ ǆ
+      {"5 \xCE\x9Cm", "\xC2\xB5m", "um", "5 um"},  // Μ µ
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplaceAllIgnoreCase(c.text, c.key, c.replacement, *cp), c.result) << c.key;
+  }
+}
+
 TEST(ConvertPaneText, AppliesEveryEntryInDictionaryOrder) {
   const auto cp = MakeCodePage("1252");
   struct {

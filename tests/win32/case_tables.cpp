@@ -2,10 +2,18 @@
 // a line: its bytes, its upper-case form, and whether the two are equal
 // without regard to case.  case_tables CODE-PAGE [LANGUAGE]
 // The Linux and the Windows builds print the same lines where they agree.
+// For UTF-8 every cased character is printed (the rule's own set, the same
+// in both builds) with its other case and which it is: the upper-case form,
+// or for a capital its lower-case form. Comparing without case follows each
+// system's rules there (docs/platform.md) and is not printed.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/locale.h"
+#include "platform/utf8.h"
+#include "platform/utf8_case.h"
 
 namespace {
 
@@ -22,6 +30,22 @@ void PrintCharacter(const qem::CodePage& codePage, const std::string& character)
   std::printf(" %s\n", codePage.equalIgnoreCase(character, upper) ? "equal" : "different");
 }
 
+void PrintUtf8(const qem::CodePage& codePage, bool turkic) {
+  for (std::int32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (qem::Utf8UpperOf(c, turkic) == c && qem::Utf8LowerOf(c, turkic) == c) continue;
+    std::string character;
+    qem::AppendUtf8(character, c);
+    std::string other = codePage.upper(character);
+    const bool capital = other == character;
+    if (capital) codePage.lowerInPlace(other.data(), other.size());
+    PrintHex(character);
+    std::printf(" ");
+    PrintHex(other);
+    std::printf(" %s\n", capital ? "lower" : "upper");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,6 +54,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto codePage = qem::MakeCodePage(argv[1], argc > 2 ? argv[2] : "");
+  if (codePage->kind() == qem::CodePage::Kind::Utf8) {
+    PrintUtf8(*codePage, qem::HasTurkicCaseRules(codePage->language()));
+    return 0;
+  }
   for (int b = 0; b < 256; ++b) {
     const auto lead = static_cast<unsigned char>(b);
     if (!codePage->isLeadByte(lead)) {
