@@ -113,6 +113,15 @@ client_origin() {
     END {print x, y}'
 }
 
+wait_form2_closed() {
+  local i
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "the entry dialog did not close"
+}
+
 # A strip of Memo1's first line, inside its frame, as WIDTHxHEIGHT+LEFT+TOP at
 # $1 dots per inch for a client area at $2, $3: the pane starts 41 pixels
 # down (at 96 dots per inch) with a 1-pixel frame.
@@ -127,12 +136,14 @@ grab_grey() {
 }
 
 # What is drawn is what the pane measures, at $1 dots per inch: a double-click
-# on the pixels where a word is drawn selects that word (Edit Dictionary takes
-# it as the key), and End draws the caret just after the line's last glyph.
+# on the pixels where a word is drawn selects that word as the edit box the
+# windows are designed on does, a run of non-blanks with the blanks after it
+# (Edit Dictionary takes it as the key), and End draws the caret just after
+# the line's last glyph.
 check_pane_drawing() {
-  local dpi=$1 pid main left top strip words band caret ink i
-  printf 'alpha bravo charlie delta echo\r\n' >"$work/words.qem"
-  : >"$work/app/dic.txt"
+  local dpi=$1 pid main left top strip words band caret ink i form2
+  printf 'alpha ^bravo charlie delta ^info\r\n' >"$work/words.qem"
+  printf '^info - information\r\n' >"$work/app/dic.txt"
   QT_FONT_DPI=$dpi "$work/app/qem2txt" "$work/words.qem" >"$work/words-$dpi.log" 2>&1 &
   pid=$!
   pids+=($pid)
@@ -150,22 +161,33 @@ check_pane_drawing() {
   band=($(awk '$1 == "band" {print $2, $3}' "$work/words-$dpi.txt"))
   words=($(awk '$1 == "word" {print $2, $3}' "$work/words-$dpi.txt"))
   [ ${#words[@]} = 10 ] || fail "words at $dpi dpi: $(cat "$work/words-$dpi.txt")"
-  # The third word, "charlie", in the middle of its glyphs.
+  # The third word, "charlie", in the middle of its glyphs: add mode for
+  # "charlie " (the blank after it comes with it); X as its replacement.
   xdotool mousemove $((x0 + (words[4] + words[5]) / 2)) $((y0 + (band[0] + band[1]) / 2))
   xdotool click --repeat 2 --delay 60 1
   sleep 0.3
   xdotool key ctrl+e
-  local form2
   form2=$(wait_window "Form2")
   xdotool windowactivate --sync "$form2"
   sleep 0.3
   xdotool key Tab
   xdotool type --delay 5 X
   xdotool key Return
-  for i in $(seq 100); do
-    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
-    sleep 0.05
-  done
+  wait_form2_closed
+  # The fifth word, "^info", on the left half of its "^": edit mode for the
+  # entry "^info - information", the keyboard in the replacement field.
+  xdotool windowactivate --sync "$main"
+  xdotool mousemove $((x0 + words[8] + 1)) $((y0 + (band[0] + band[1]) / 2))
+  xdotool click --repeat 2 --delay 60 1
+  sleep 0.3
+  xdotool key ctrl+e
+  form2=$(wait_window "Form2")
+  xdotool windowactivate --sync "$form2"
+  sleep 0.3
+  xdotool key End
+  xdotool type --delay 5 '!'
+  xdotool key Return
+  wait_form2_closed
   xdotool windowactivate --sync "$main"
   sleep 0.3
   # End, then frames until the blinking caret has been seen on and off.
@@ -186,8 +208,8 @@ check_pane_drawing() {
     'BEGIN { exit !(c >= e - 1 && c <= e + 3 * s / 96 + 1) }' ||
     fail "after End the caret is drawn at $(((caret[0] + caret[1]) / 2)), the last glyph ends at ${ink[1]} ($dpi dpi)"
   close_program "$main" "$pid"
-  printf 'charlie - X\r\n' | cmp -s - "$work/app/dic.txt" ||
-    fail "a double-click on \"charlie\" at $dpi dpi gave the entry $(od -c "$work/app/dic.txt")"
+  printf '^info - information!\r\ncharlie  - X\r\n' | cmp -s - "$work/app/dic.txt" ||
+    fail "double-clicks on \"charlie\" and \"^info\" at $dpi dpi gave the entries $(od -c "$work/app/dic.txt")"
 }
 
 qem_window_manager

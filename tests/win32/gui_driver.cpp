@@ -179,6 +179,43 @@ void CtrlKey(HWND target, char letter) {
   PressKey(VK_CONTROL, true);
 }
 
+// Double-clicks with the real mouse at a point of `window`'s client area.
+void DoubleClickAt(HWND window, POINT point) {
+  ClientToScreen(window, &point);
+  SetForegroundWindow(GetAncestor(window, GA_ROOT));
+  SetCursorPos(point.x, point.y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  INPUT clicks[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    clicks[i].type = INPUT_MOUSE;
+    clicks[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  }
+  SendInput(4, clicks, sizeof(INPUT));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// The selected text of an EDIT control (a single-byte code page).
+std::string Selection(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::string text = Text(edit);
+  return end > start && end <= text.size() ? text.substr(start, end - start) : std::string();
+}
+
+// Where the character at `index` of an EDIT control is drawn, `dx` pixels
+// into it and halfway down its line.
+POINT CharacterPlace(HWND edit, std::size_t index, int dx) {
+  const LRESULT place = SendMessageA(edit, EM_POSFROMCHAR, index, 0);
+  TEXTMETRICA metrics{};
+  HDC dc = GetDC(edit);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(edit, dc);
+  return {static_cast<short>(LOWORD(place)) + dx,
+          static_cast<short>(HIWORD(place)) + metrics.tmHeight / 2};
+}
+
 struct WindowSearch {
   const char* className;
   DWORD processId;
@@ -418,6 +455,38 @@ int main(int argc, char** argv) {
     Check(WaitFor([&] { return ReadFile((typed + ".txt").c_str()) == expected; }, 10),
           "the result pane is saved as saved.txt");
     Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5), "the save dialog closes");
+  }
+
+  // A double-click on the pixels of a word selects the run of non-blanks
+  // under the pointer with the blanks after it, as the Qt build does; on
+  // "^info" at the end of the line Ctrl+E opens the edit form of its entry.
+  {
+    SendMessageA(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alpha ^w/o  x ^info"));
+    struct Click {
+      std::size_t index;
+      int dx;
+      const char* selected;
+    } clicks[] = {{9, 2, "^w/o  "}, {11, 1, "^w/o  "}, {14, 1, "^info"}, {1, 2, "alpha "}};
+    for (const Click& click : clicks) {
+      DoubleClickAt(memo1, CharacterPlace(memo1, click.index, click.dx));
+      Check(Selection(memo1) == click.selected, std::string("a double-click selects \"") +
+                                                    click.selected + "\": \"" + Selection(memo1) +
+                                                    "\"");
+    }
+    DoubleClickAt(memo1, CharacterPlace(memo1, 14, 1));
+    CtrlKey(form1, 'E');
+    HWND form2 = nullptr;
+    Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
+          "Ctrl+E after the double-click opens the entry dialog");
+    if (form2 != nullptr) {
+      HWND edit1 = GetDlgItem(form2, kIdEdit1);
+      Check(Text(edit1) == "^info" && Text(GetDlgItem(form2, kIdEdit2)) == "information" &&
+                (GetWindowLongA(edit1, GWL_STYLE) & ES_READONLY) != 0,
+            "the double-clicked ^info opens the edit form of \"^info - information\"");
+      PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
+      Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes it");
+      Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5), "the main window is enabled");
+    }
   }
 
   // Load through the open dialog: its filter with the first entry selected, no

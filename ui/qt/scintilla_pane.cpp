@@ -6,12 +6,14 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 #include <array>
 #include <cstdint>
 
 #include "platform/errors.h"
 #include "ui/qt/window_font.h"
+#include "ui/word_selection.h"
 
 namespace qem::qt {
 namespace {
@@ -247,6 +249,30 @@ void PaneEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QsciScintilla::keyPressEvent(event);
+}
+
+void PaneEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  QsciScintilla::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  // The editor holds the text's UTF-8 display form, in which every blank is
+  // the blank it was and every character of the code page one sequence: the
+  // rule gives the same word on it as on the code page's bytes.
+  static const std::unique_ptr<CodePage> kDisplayForm = MakeCodePage("utf-8");
+  const QPoint point = event->position().toPoint();
+  const long at = SendScintilla(SCI_CHARPOSITIONFROMPOINT, static_cast<unsigned long>(point.x()),
+                                static_cast<long>(point.y()));
+  if (at < 0) return;
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(at));
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  if (end < start || at < start) return;
+  const auto* text = reinterpret_cast<const char*>(static_cast<std::intptr_t>(
+      SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+  const ByteRange word =
+      DoubleClickedWord(std::string_view(text, static_cast<std::size_t>(end - start)),
+                        static_cast<std::size_t>(at - start), *kDisplayForm);
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start + static_cast<long>(word.start)),
+                start + static_cast<long>(word.end));
 }
 
 std::string ScintillaTextPane::fromDisplay(std::string_view display) const {

@@ -32,6 +32,9 @@ class PaneEditor : public QsciScintilla {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A double-click selects the word under the pointer by the panes' own
+  // rule (DoubleClickedWord), which breaks at blanks only.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void assignPlainTextBoxKeys();

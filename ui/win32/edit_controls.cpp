@@ -2,9 +2,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/textlines.h"
 #include "platform/errors.h"
 #include "ui/win32/window_support.h"
+#include "ui/word_selection.h"
 
 namespace qem::win32 {
 namespace {
@@ -56,8 +60,75 @@ bool SelectionCountsBytes() {
   return countsBytes;
 }
 
+// The line `line` of a multi-line EDIT as bytes in the ANSI code page, with
+// the byte offset at which each of the control's positions in it starts
+// (one more for the line's end).
+struct LineBytes {
+  std::string bytes;
+  std::vector<std::size_t> offsetOf;
+};
+
+LineBytes LineOf(HWND edit, WPARAM line, std::size_t positions) {
+  LineBytes result;
+  if (SelectionCountsBytes()) {
+    result.bytes.assign(std::max<std::size_t>(positions, sizeof(WORD)), '\0');
+    *reinterpret_cast<WORD*>(result.bytes.data()) =
+        static_cast<WORD>(std::min<std::size_t>(result.bytes.size(), 0xFFFF));
+    result.bytes.resize(static_cast<std::size_t>(
+        SendMessageA(edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(result.bytes.data()))));
+    for (std::size_t i = 0; i <= result.bytes.size(); ++i) result.offsetOf.push_back(i);
+    return result;
+  }
+  std::wstring wide(std::max<std::size_t>(positions, 1), L'\0');
+  wide[0] = static_cast<wchar_t>(std::min<std::size_t>(wide.size(), 0xFFFF));
+  wide.resize(static_cast<std::size_t>(
+      SendMessageW(edit, EM_GETLINE, line, reinterpret_cast<LPARAM>(wide.data()))));
+  for (const wchar_t unit : wide) {
+    result.offsetOf.push_back(result.bytes.size());
+    char bytes[8] = {};
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, &unit, 1, bytes, sizeof bytes, nullptr, nullptr);
+    result.bytes.append(bytes, static_cast<std::size_t>(std::max(size, 0)));
+  }
+  result.offsetOf.push_back(result.bytes.size());
+  return result;
+}
+
+// A double-click selects the word under the pointer by the panes' own rule
+// (DoubleClickedWord), as the Qt build does, not by the control's word
+// breaks, which differ between systems. Runs after the control's own
+// handling, when the caret stands where the first click put it.
+void SelectDoubleClickedWord(HWND edit, DWORD caret, POINT point, const CodePage& codePage) {
+  const auto line = static_cast<WPARAM>(SendMessageA(edit, EM_LINEFROMCHAR, caret, 0));
+  const auto lineStart = static_cast<DWORD>(SendMessageA(edit, EM_LINEINDEX, line, 0));
+  const auto positions = static_cast<std::size_t>(SendMessageA(edit, EM_LINELENGTH, lineStart, 0));
+  if (caret < lineStart) return;
+  std::size_t at = caret - lineStart;
+  // The click put the caret at the nearest boundary: the character under the
+  // pointer is the one before it when the pointer is left of that boundary.
+  const LRESULT place = SendMessageA(edit, EM_POSFROMCHAR, caret, 0);
+  if (at > 0 && (place == -1 || static_cast<short>(LOWORD(place)) > point.x)) --at;
+  const LineBytes text = LineOf(edit, line, positions);
+  if (at >= text.offsetOf.size()) return;
+  const ByteRange word = DoubleClickedWord(text.bytes, text.offsetOf[at], codePage);
+  const auto positionOf = [&](std::size_t byte) {
+    std::size_t i = 0;
+    while (i + 1 < text.offsetOf.size() && text.offsetOf[i] < byte) ++i;
+    return static_cast<WPARAM>(lineStart + i);
+  };
+  SendMessageA(edit, EM_SETSEL, positionOf(word.start), static_cast<LPARAM>(positionOf(word.end)));
+}
+
 LRESULT CALLBACK MemoKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                          DWORD_PTR) {
+                          DWORD_PTR codePage) {
+  if (message == WM_LBUTTONDBLCLK) {
+    DWORD caret = 0;
+    SendMessageA(hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    SelectDoubleClickedWord(hwnd, caret, point, *reinterpret_cast<const CodePage*>(codePage));
+    return result;
+  }
   LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
   if (message == WM_GETDLGCODE && lParam != 0) {
     const MSG* key = reinterpret_cast<const MSG*>(lParam);
@@ -70,9 +141,9 @@ LRESULT CALLBACK MemoKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 
 }  // namespace
 
-void PrepareMemo(HWND memo) {
+void PrepareMemo(HWND memo, const CodePage& codePage) {
   SendMessageA(memo, EM_SETLIMITTEXT, static_cast<WPARAM>(kMemoCapacity), 0);
-  SetWindowSubclass(memo, MemoKeys, 1, 0);
+  SetWindowSubclass(memo, MemoKeys, 1, reinterpret_cast<DWORD_PTR>(&codePage));
 }
 
 std::string SelectedTextA(HWND edit) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "ui/entry_dialog.h"
 #include "ui/pane.h"
 
@@ -20,9 +21,10 @@ inline constexpr DWORD kMemoStyle = WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MU
                                     ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL;
 
 // Makes a multi-line EDIT behave as a pane: its text limit raised to the
-// shared capacity, and Tab and Escape left to the window's keyboard
-// navigation instead of typing a tab or closing the window.
-void PrepareMemo(HWND memo);
+// shared capacity, Tab and Escape left to the window's keyboard navigation
+// instead of typing a tab or closing the window, and a double-click
+// selecting a word by the panes' rule in `codePage` (which must outlive it).
+void PrepareMemo(HWND memo, const CodePage& codePage);
 
 // The bytes last put into a control, and the length the control showed for
 // them: while the control is unchanged, those bytes are its text.

@@ -163,7 +163,7 @@ void MainWindow::createMemo(const design::Component& design) {
   EditPane& memo = design.name == kMemo1.name ? memo1_ : memo2_;
   memo.attach(CreateControl(hwnd_, "EDIT", "", kMemoStyle, WS_EX_CLIENTEDGE, BoxOf(design),
                             IdOf(kForm1Ids, design.name)));
-  PrepareMemo(memo.handle());
+  PrepareMemo(memo.handle(), settings_.codePage);
 }
 
 void MainWindow::createPanel(const design::Component& design) {
