@@ -19,6 +19,10 @@ std::string CannotCreateFileMessage(std::string_view fileName) {
   return "Cannot create file " + std::string(fileName);
 }
 
+std::string ResultIncompleteMessage(std::string_view failure) {
+  return "The result is incomplete: " + std::string(failure);
+}
+
 std::string CannotRestoreFileMessage(std::string_view fileName, std::string_view backupName) {
   return "Cannot restore file " + std::string(fileName) + ", its old content is in " +
          std::string(backupName);

@@ -25,6 +25,7 @@ enum class ErrorKind {
   DictionaryNotPlainText,      // a "dic.txt" its lines do not hold: said at load, kept at exit
   DictionaryChangedElsewhere,  // the exit save put the run's change over another one
   EntryHoldsLineBreak,         // a dictionary entry typed with a line break
+  ResultIncomplete,            // Save of a result a failed conversion cut off
   OutOfMemory,                 // std::bad_alloc, "Out of memory"
   Other,                       // any other exception
 };
@@ -71,6 +72,10 @@ std::string CannotRestoreFileMessage(std::string_view fileName, std::string_view
 inline constexpr std::string_view kStreamWriteError = "Stream write error";
 inline constexpr std::string_view kStreamReadError = "Stream read error";
 inline constexpr std::string_view kTextExceedsMemoCapacity = "Text exceeds memo capacity";
+// Save of a result pane that a failed conversion left holding only the
+// lines before the failure: "The result is incomplete: %s", %s the
+// failure's message.
+std::string ResultIncompleteMessage(std::string_view failure);
 // Shown when the memory for an operation cannot be had (std::bad_alloc).
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
 

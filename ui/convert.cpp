@@ -1,5 +1,6 @@
 #include "ui/convert.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "core/conversion.h"
@@ -44,7 +45,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadSourceFile(const std::string& fileName) {
-  Memo1.setText(ReadPaneText(fileName, settings_.codePage));
+  Memo1.setText(ReadPaneText(fileName, settings_.codePage, Memo1.capacity()));
   Action2Execute();
 }
 
@@ -55,6 +56,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
+  // A result cut off by a failed conversion is never written as if whole.
+  if (resultFailure_)
+    throw Error(ErrorKind::ResultIncomplete, ResultIncompleteMessage(*resultFailure_));
   const std::optional<std::string> fileName = saveDialog1_.execute();
   if (!fileName) return;
   WriteWholeFile(*fileName, Memo2.text());
@@ -82,12 +86,26 @@ void TForm1::Action2Execute() {
   // conversion goes: neither text is copied whole out of its widget. When the
   // conversion fails, the result pane keeps the lines converted before.
   const LineList& dictionary = DicList ? *DicList : kNoEntries;
-  Memo2.setTextInPieces(Memo1.roomHint(), [&](const TextPane::PieceSink& result) {
-    PieceConversion conversion(dictionary, settings_.codePage, result, kMemoCapacity,
-                               [this] { screenCursor_.stillBusy(); });
-    Memo1.forEachTextPiece([&](std::string_view piece) { conversion.add(piece); });
-    conversion.finish();
-  });
+  // Until the conversion is done the result pane holds only part of it;
+  // when it fails, Save says so instead of writing the part.
+  resultFailure_ = std::string(kTextExceedsMemoCapacity);
+  try {
+    Memo2.setTextInPieces(Memo1.roomHint(), [&](const TextPane::PieceSink& result) {
+      PieceConversion conversion(dictionary, settings_.codePage, result, Memo2.capacity(),
+                                 [this] { screenCursor_.stillBusy(); });
+      Memo1.forEachTextPiece([&](std::string_view piece) { conversion.add(piece); });
+      conversion.finish();
+    });
+  } catch (const std::bad_alloc&) {
+    resultFailure_ = std::string(kOutOfMemory);
+    Memo2.showEnd();
+    throw;
+  } catch (const std::exception& failure) {
+    resultFailure_ = failure.what();
+    Memo2.showEnd();
+    throw;
+  }
+  resultFailure_.reset();
 }
 
 void TForm1::FormDestroy() {

@@ -4,6 +4,7 @@
 // handlers throw; the toolkit binding runs each one through RunHandler.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/dictionary_file.h"
@@ -78,6 +79,9 @@ class TForm1 {
   Form1Settings settings_;
   TForm2* form2_ = nullptr;
   DictionaryFile dictionaryFile_;
+  // The message of the failure that cut the result pane short, while it
+  // holds such a result; nullopt when it holds a whole conversion (or none).
+  std::optional<std::string> resultFailure_;
 };
 
 }  // namespace qem

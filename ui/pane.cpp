@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/textlines.h"
 #include "platform/errors.h"
 
 namespace qem {
@@ -11,7 +10,7 @@ void TextPane::setText(std::string_view bytes) {
   // The pane's text ends at the first NUL, as a NUL-terminated edit control's does.
   const std::size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-  if (bytes.size() > kMemoCapacity) ThrowTextExceedsCapacity();
+  if (bytes.size() > capacity_) ThrowTextExceedsCapacity();
   replaceText(bytes);
 }
 
@@ -27,7 +26,7 @@ void TextPane::setTextInPieces(std::size_t roomHint,
       piece = piece.substr(0, nul);
       ended = true;
     }
-    if (piece.size() > kMemoCapacity - total) ThrowTextExceedsCapacity();
+    if (piece.size() > capacity_ - total) ThrowTextExceedsCapacity();
     total += piece.size();
     appendPiece(piece);
   };

@@ -319,6 +319,30 @@ for display in unset :917; do
 done
 qem_pass "40-gui: without a display one line and exit 1: ok"
 
+# 7. A 40 MB file whose result grows past 64 MiB converts whole and is saved
+#    byte for byte as the batch command converts it: the panes hold 1 GiB.
+printf '^info - information\r\n^mtg - meeting\r\n' >"$work/app/dic.txt"
+head -c 40000000 < <(yes '^info ^mtg x') >"$work/big.qem"
+"$work/app/qem2txt" "$work/big.qem" >"$work/run7.log" 2>&1 &
+pid=$!
+pids+=($pid)
+for i in $(seq 400); do
+  if xdotool search --onlyvisible --name '^qem2txt$' >/dev/null 2>&1; then
+    fail "an error box came up for a 40 MB file whose result is 70 MB"
+  fi
+  xdotool search --onlyvisible --name '^QEM to TXT$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+main=$(wait_window "QEM to TXT")
+save_result_as "$main" big
+close_program "$main" "$pid"
+"$(dirname "$program")/qem2txt-cli" -d "$work/app/dic.txt" -o "$work/big-cli.txt" "$work/big.qem"
+[ "$(stat -c %s "$work/big-cli.txt")" -gt $((64 << 20)) ] || fail "the batch result is not over 64 MiB"
+cmp -s "$work/big.txt" "$work/big-cli.txt" ||
+  fail "the saved result of the 40 MB file ($(stat -c %s "$work/big.txt") bytes) is not the batch command's ($(stat -c %s "$work/big-cli.txt"))"
+rm -f "$work/big.qem" "$work/big.txt" "$work/big-cli.txt"
+qem_pass "40-gui: a result over 64 MiB converted whole and saved: ok"
+
 # 4. Double-click and End where the glyphs are drawn, at three resolutions.
 for dpi in 96 100 192; do
   check_pane_drawing "$dpi"

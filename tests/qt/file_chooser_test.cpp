@@ -110,6 +110,46 @@ TEST(FileChooser, EachRunHasAFreshDialogInTheLastFolder) {
   EXPECT_TRUE(parent.findChildren<QFileDialog*>().isEmpty());
 }
 
+// A Load whose result passes the result pane's capacity (here a small one):
+// the error box, the result pane showing its last line, and Save saying the
+// result is incomplete instead of writing it; no file dialog opens.
+TEST(FileChooser, ACutOffResultIsNotSaved) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), "a - aaaaaaaaaa\r\n");
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += std::to_string(i) + " a\n";
+  WriteFile(folder.path("in.qem"), source);
+  WriteFile(folder.path("out.txt"), "older result");
+  Windows windows(folder, "", "1252", 20'000);
+  windows.showActive();
+  MainWindow& form1 = *windows.form1;
+
+  QStringList shown;
+  const auto closeBox = [&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "not a message box";
+    shown << box->text();
+    box->button(QMessageBox::Ok)->click();
+  };
+  ChooseInNextDialog(folder.path("in.qem"), [&] { WhenModal(closeBox); });
+  Child<QPushButton>(form1, "Button1")->click();
+  const std::string result = form1.memo2().text();
+  ASSERT_FALSE(result.empty());
+  EXPECT_LE(result.size(), 20'000u);
+  EXPECT_EQ(result.substr(0, 16), "0 aaaaaaaaaa\r\n1 ");
+  // The caret and the view at the end of what was converted.
+  QsciScintilla& memo2 = form1.memo2().editor();
+  EXPECT_EQ(memo2.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+            static_cast<long>(result.size()));
+  EXPECT_GT(memo2.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0);
+
+  WhenModal(closeBox);
+  Child<QPushButton>(form1, "Button2")->click();
+  EXPECT_EQ(shown, QStringList({"Text exceeds memo capacity.",
+                                "The result is incomplete: Text exceeds memo capacity."}));
+  EXPECT_EQ(ReadFile(folder.path("out.txt")), "older result");
+}
+
 TEST(FileChooser, LoadingAMissingFileShowsTheErrorAndKeepsThePanes) {
   RunningProgram program("a - b\r\n");
   MainWindow& form1 = program.form1();

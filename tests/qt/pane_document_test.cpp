@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <fstream>
 
+#include "platform/errors.h"
 #include "qt_test_support.h"
 #include "ui/qt/scintilla_pane.h"
 
@@ -103,6 +105,49 @@ TEST(PaneDocument, EditorsComeAndGoWithTheirDocuments) {
   auto* child = new PaneEditor(&parent);  // destroyed with its parent
   ScintillaTextPane(*child, *codePage).setText("child");
   second.reset();
+}
+
+}  // namespace
+}  // namespace qem::qt
+
+namespace qem::qt {
+namespace {
+
+// The memory the system says it can still give, in bytes; 0 when unknown.
+std::size_t AvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  std::size_t kib = 0;
+  std::string unit;
+  while (meminfo >> name >> kib >> unit) {
+    if (name == "MemAvailable:") return kib * 1024;
+  }
+  return 0;
+}
+
+// The real capacity, 1 GiB: a text of exactly that many bytes goes into the
+// editor whole; one byte more is refused and the pane keeps its text.
+TEST(PaneDocument, HoldsTheWholeCapacity) {
+  static_assert(kPaneCapacity >= (std::size_t{1} << 30));
+  // The text, the editor's copy and a little: only where memory allows.
+  if (AvailableMemory() < 3 * kPaneCapacity) GTEST_SKIP() << "too little memory free";
+  testing::Application();
+  const std::unique_ptr<CodePage> codePage = MakeCodePage("utf-8");
+  PaneEditor editor;
+  ScintillaTextPane pane(editor, *codePage);
+  std::string text(kPaneCapacity + 1, 'a');
+  for (std::size_t i = 99; i < text.size(); i += 100) text[i - 1] = '\r', text[i] = '\n';
+  EXPECT_THROW(pane.setText(text), Error);
+  EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETLENGTH), 0);
+  text.pop_back();
+  pane.setText(text);
+  ASSERT_EQ(static_cast<std::size_t>(editor.SendScintilla(Sci::SCI_GETLENGTH)), kPaneCapacity);
+  std::size_t pieces = 0;
+  pane.forEachTextPiece([&](std::string_view piece) {
+    EXPECT_EQ(piece, std::string_view(text).substr(pieces, piece.size()));
+    pieces += piece.size();
+  });
+  EXPECT_EQ(pieces, kPaneCapacity);
 }
 
 }  // namespace

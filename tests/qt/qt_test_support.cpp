@@ -62,11 +62,13 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder() { std::filesystem::remove_all(folder_); }
 
-Windows::Windows(const TempFolder& folder, std::string commandLineFile, const char* codePageName)
+Windows::Windows(const TempFolder& folder, std::string commandLineFile, const char* codePageName,
+                 std::size_t paneCapacity)
     : codePage(MakeCodePage(codePageName)) {
   Application();
-  form1 = std::make_unique<MainWindow>(MainWindowSettings{
-      *codePage, QStringLiteral("Qem2txt"), folder.dicPath().string(), std::move(commandLineFile)});
+  form1 = std::make_unique<MainWindow>(
+      MainWindowSettings{*codePage, QStringLiteral("Qem2txt"), folder.dicPath().string(),
+                         std::move(commandLineFile), paneCapacity});
   form2 = std::make_unique<EntryDialogWindow>(*codePage, form1.get());
   form1->attachForm2(*form2);
 }

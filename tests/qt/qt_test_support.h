@@ -44,7 +44,7 @@ class TempFolder {
 // makes them.
 struct Windows {
   explicit Windows(const TempFolder& folder, std::string commandLineFile = "",
-                   const char* codePage = "1252");
+                   const char* codePage = "1252", std::size_t paneCapacity = kPaneCapacity);
   std::unique_ptr<CodePage> codePage;
   std::unique_ptr<MainWindow> form1;
   std::unique_ptr<EntryDialogWindow> form2;

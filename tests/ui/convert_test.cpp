@@ -260,6 +260,32 @@ TEST_F(Form1Test, AFailedReConvertKeepsTheLinesDoneSoFar) {
   }
 }
 
+// A result that a failed conversion cut off is never saved as if it were
+// whole: Save says so and writes nothing, until a conversion completes.
+TEST_F(Form1Test, SaveRefusesAResultCutOffByTheCapacity) {
+  WriteFile(dicPath(), "a - " + std::string(100, 'b') + "\r\n");
+  TForm1& f = form();
+  f.FormCreate();
+  std::string source;
+  for (int i = 0; i < 100; ++i) source += std::string(10'000, 'a') + "\r\n";
+  memo1.setText(source);  // 100 MB converted: over the capacity after 67 lines
+  EXPECT_EQ(failureOf([&] { f.Action2Execute(); }), "Text exceeds memo capacity");
+  ASSERT_FALSE(memo2.text().empty());  // the lines done, as the failure left them
+
+  WriteFile(path("out.txt"), "older result");
+  saveDialog.answer = path("out.txt").string();
+  EXPECT_EQ(failureOf([&] { f.Button2Click(); }),
+            "The result is incomplete: Text exceeds memo capacity");
+  EXPECT_EQ(saveDialog.runs, 0);
+  EXPECT_EQ(ReadFile(path("out.txt")), "older result");
+
+  memo1.setText("a\r\na");
+  f.Action2Execute();
+  f.Button2Click();
+  const std::string line = std::string(100, 'b') + "\r\n";
+  EXPECT_EQ(ReadFile(path("out.txt")), line + line);
+}
+
 TEST_F(Form1Test, EditDictionaryTakesTheSourceSelection) {
   WriteFile(dicPath(), "ABC - x\r\nabc - y\r\n");
   TForm1& f = form();

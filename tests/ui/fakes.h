@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/textlines.h"
 #include "ui/busy_cursor.h"
 #include "ui/entry_dialog.h"
 #include "ui/error_display.h"
@@ -15,8 +16,12 @@
 
 namespace qem::testing {
 
+// A pane over a string. It holds kMemoCapacity (64 MiB) unless told
+// otherwise, far less than a desktop pane does, so that the tests at its
+// boundary stay small; the real capacity has tests of its own.
 class FakePane : public TextPane {
  public:
+  explicit FakePane(std::size_t capacity = kMemoCapacity) : TextPane(capacity) {}
   std::string text() const override { return text_; }
   std::string selectedText() const override { return selection; }
   std::string selection;

@@ -62,8 +62,8 @@ QList<int> MainWindow::SnappedSplitterSizes(int memo1Width, int total) {
 MainWindow::MainWindow(const MainWindowSettings& settings)
     : memo1Editor_(new PaneEditor(this)),
       memo2Editor_(new PaneEditor(this)),
-      memo1Pane_(*memo1Editor_, settings.codePage),
-      memo2Pane_(*memo2Editor_, settings.codePage),
+      memo1Pane_(*memo1Editor_, settings.codePage, settings.paneCapacity),
+      memo2Pane_(*memo2Editor_, settings.codePage, settings.paneCapacity),
       openDialog1_(ChooserKind::Open, this),
       saveDialog1_(ChooserKind::Save, this),
       errorDisplay_(settings.codePage, settings.applicationTitle) {

@@ -28,6 +28,7 @@ struct MainWindowSettings {
   QString applicationTitle;  // on error boxes
   std::string dictionaryFileName;
   std::string commandLineFile;
+  std::size_t paneCapacity = kPaneCapacity;  // smaller in tests
 };
 
 class MainWindow : public QWidget {

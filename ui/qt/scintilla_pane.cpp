@@ -375,6 +375,11 @@ void ScintillaTextPane::replaceText(std::string_view bytes) {
   endFill();
 }
 
+void ScintillaTextPane::showEnd() {
+  editor_.SendScintilla(Sci::SCI_DOCUMENTEND);
+  editor_.SendScintilla(Sci::SCI_SCROLLCARET);
+}
+
 std::size_t ScintillaTextPane::roomHint() const {
   return static_cast<std::size_t>(editor_.SendScintilla(Sci::SCI_GETLENGTH));
 }

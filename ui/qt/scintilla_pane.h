@@ -47,8 +47,10 @@ QString DraggedLocalFile(const QMimeData* data);
 
 class ScintillaTextPane : public TextPane {
  public:
-  ScintillaTextPane(PaneEditor& editor, const CodePage& codePage)
-      : editor_(editor),
+  ScintillaTextPane(PaneEditor& editor, const CodePage& codePage,
+                    std::size_t capacity = kPaneCapacity)
+      : TextPane(capacity),
+        editor_(editor),
         codePage_(codePage),
         eventMask_(editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {}
 
@@ -59,6 +61,7 @@ class ScintillaTextPane : public TextPane {
   void forEachTextPiece(const std::function<void(std::string_view)>& visit) const override;
   // The length of the editor's text in its display form.
   std::size_t roomHint() const override;
+  void showEnd() override;
   PaneEditor& editor() { return editor_; }
 
  protected:

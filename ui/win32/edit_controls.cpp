@@ -142,7 +142,7 @@ LRESULT CALLBACK MemoKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 }  // namespace
 
 void PrepareMemo(HWND memo, const CodePage& codePage) {
-  SendMessageA(memo, EM_SETLIMITTEXT, static_cast<WPARAM>(kMemoCapacity), 0);
+  SendMessageA(memo, EM_SETLIMITTEXT, static_cast<WPARAM>(kPaneCapacity), 0);
   SetWindowSubclass(memo, MemoKeys, 1, reinterpret_cast<DWORD_PTR>(&codePage));
 }
 
@@ -171,6 +171,12 @@ std::string SelectedTextA(HWND edit) {
 std::string EditPane::text() const { return EditText(edit_, lastSet_); }
 
 std::string EditPane::selectedText() const { return SelectedTextA(edit_); }
+
+void EditPane::showEnd() {
+  const int length = GetWindowTextLengthA(edit_);
+  SendMessageA(edit_, EM_SETSEL, static_cast<WPARAM>(length), length);
+  SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
+}
 
 void EditPane::replaceText(std::string_view bytes) { SetEditText(edit_, bytes, lastSet_); }
 

@@ -41,6 +41,7 @@ class EditPane final : public TextPane {
 
   std::string text() const override;
   std::string selectedText() const override;
+  void showEnd() override;
 
  protected:
   void replaceText(std::string_view bytes) override;
