@@ -113,6 +113,20 @@ client_origin() {
     END {print x, y}'
 }
 
+# Double-clicks at the screen point X Y, presses Ctrl+E and prints the id of
+# the entry dialog once it has the keyboard.
+double_click_and_edit() {
+  local form2
+  xdotool mousemove "$1" "$2"
+  xdotool click --repeat 2 --delay 60 1
+  sleep 0.3
+  xdotool key ctrl+e
+  form2=$(wait_window "Form2")
+  xdotool windowactivate --sync "$form2"
+  sleep 0.3
+  echo "$form2"
+}
+
 wait_form2_closed() {
   local i
   for i in $(seq 100); do
@@ -163,13 +177,7 @@ check_pane_drawing() {
   [ ${#words[@]} = 10 ] || fail "words at $dpi dpi: $(cat "$work/words-$dpi.txt")"
   # The third word, "charlie", in the middle of its glyphs: add mode for
   # "charlie " (the blank after it comes with it); X as its replacement.
-  xdotool mousemove $((x0 + (words[4] + words[5]) / 2)) $((y0 + (band[0] + band[1]) / 2))
-  xdotool click --repeat 2 --delay 60 1
-  sleep 0.3
-  xdotool key ctrl+e
-  form2=$(wait_window "Form2")
-  xdotool windowactivate --sync "$form2"
-  sleep 0.3
+  form2=$(double_click_and_edit $((x0 + (words[4] + words[5]) / 2)) $((y0 + (band[0] + band[1]) / 2)))
   xdotool key Tab
   xdotool type --delay 5 X
   xdotool key Return
@@ -177,13 +185,7 @@ check_pane_drawing() {
   # The fifth word, "^info", on the left half of its "^": edit mode for the
   # entry "^info - information", the keyboard in the replacement field.
   xdotool windowactivate --sync "$main"
-  xdotool mousemove $((x0 + words[8] + 1)) $((y0 + (band[0] + band[1]) / 2))
-  xdotool click --repeat 2 --delay 60 1
-  sleep 0.3
-  xdotool key ctrl+e
-  form2=$(wait_window "Form2")
-  xdotool windowactivate --sync "$form2"
-  sleep 0.3
+  form2=$(double_click_and_edit $((x0 + words[8] + 1)) $((y0 + (band[0] + band[1]) / 2)))
   xdotool key End
   xdotool type --delay 5 '!'
   xdotool key Return
