@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kTemporaryMarker = ".qem2txt-tmp-";
 constexpr std::string_view kBackupMarker = ".qem2txt-backup-";
+constexpr std::string_view kJournalMarker = ".qem2txt-journal-";
 constexpr std::string_view kKeptMarker = ".qem2txt-old-";
 constexpr std::size_t kRandomLength = 8;
 constexpr std::size_t kLongestBase = 180;
@@ -41,8 +42,9 @@ std::string OwnFileBase(std::string_view targetName) {
 std::string OwnFilePrefix(std::string_view base, OwnFileKind kind, std::string_view identity,
                           std::uint64_t pid) {
   std::string prefix = "." + std::string(base);
-  if (kind == OwnFileKind::kBackup) {
-    prefix += std::string(kBackupMarker) + std::string(identity) + "-";
+  if (kind != OwnFileKind::kTemporary) {
+    prefix += std::string(kind == OwnFileKind::kBackup ? kBackupMarker : kJournalMarker) +
+              std::string(identity) + "-";
   } else {
     prefix += kTemporaryMarker;
   }
@@ -71,9 +73,10 @@ std::optional<OwnFileName> ReadOwnFileName(std::string_view entry, std::string_v
   if (!entry.starts_with('.') || entry.substr(1, base.size()) != base) return std::nullopt;
   entry.remove_prefix(1 + base.size());
   OwnFileName own;
-  if (entry.starts_with(kBackupMarker)) {
-    own.kind = OwnFileKind::kBackup;
-    entry.remove_prefix(kBackupMarker.size());
+  const bool backup = entry.starts_with(kBackupMarker);
+  if (backup || entry.starts_with(kJournalMarker)) {
+    own.kind = backup ? OwnFileKind::kBackup : OwnFileKind::kJournal;
+    entry.remove_prefix(backup ? kBackupMarker.size() : kJournalMarker.size());
     const std::string_view identity = entry;
     if (!TakeNumber(entry) || !TakeNumber(entry)) return std::nullopt;
     own.identity = std::string(identity.substr(0, identity.size() - entry.size() - 1));
@@ -89,6 +92,33 @@ std::optional<OwnFileName> ReadOwnFileName(std::string_view entry, std::string_v
   }
   own.maker = *pid;
   return own;
+}
+
+std::optional<OwnFileName> ReadAnyOwnFileName(std::string_view entry, std::string& base) {
+  // The base may hold our marker itself: each place it appears is tried, the
+  // last first.
+  for (std::size_t at = entry.rfind(".qem2txt-"); at != std::string_view::npos && at > 1;
+       at = entry.rfind(".qem2txt-", at - 1)) {
+    const std::string_view candidate = entry.substr(1, at - 1);
+    if (auto own = ReadOwnFileName(entry, candidate)) {
+      base = std::string(candidate);
+      return own;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string PartnerOwnFileName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  const std::size_t from = cut == std::string_view::npos ? 0 : cut + 1;
+  for (const auto& [mine, partner] :
+       {std::pair{kBackupMarker, kJournalMarker}, std::pair{kJournalMarker, kBackupMarker}}) {
+    const std::size_t at = name.rfind(mine);
+    if (at == std::string_view::npos || at < from) continue;
+    return std::string(name.substr(0, at)) + std::string(partner) +
+           std::string(name.substr(at + mine.size()));
+  }
+  return {};
 }
 
 }  // namespace qem

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "core/conversion.h"
 #include "core/dictionary.h"
@@ -9,11 +10,32 @@
 #include "core/engine/piece_conversion.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/recovery_notices.h"
 
 namespace qem {
 namespace {
 
 const LineList kNoEntries;
+
+// Says what recovery did or kept (a save cut short found in a file the
+// command read or wrote) when the command ends, one box each, before the
+// command's own failure if there is one.
+class RecoveryTold {
+ public:
+  explicit RecoveryTold(ErrorDisplay& display) : display_(display) {}
+  ~RecoveryTold() {
+    try {
+      for (const std::string& notice : TakeRecoveryNotices()) ShowMessageIn(display_, notice);
+    } catch (...) {
+      // Nothing more can be shown.
+    }
+  }
+  RecoveryTold(const RecoveryTold&) = delete;
+  RecoveryTold& operator=(const RecoveryTold&) = delete;
+
+ private:
+  ErrorDisplay& display_;
+};
 
 }  // namespace
 
@@ -31,6 +53,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
   DicList = std::make_unique<LineList>();
+  const RecoveryTold told(errorDisplay_);
   dictionaryFile_.load(*DicList);
   // Said now, while entries can still be kept elsewhere, not only when the
   // exit save cannot write them.
@@ -61,11 +84,13 @@ void TForm1::Button2Click() {
     throw Error(ErrorKind::ResultIncomplete, ResultIncompleteMessage(*resultFailure_));
   const std::optional<std::string> fileName = saveDialog1_.execute();
   if (!fileName) return;
+  const RecoveryTold told(errorDisplay_);
   WriteWholeFile(*fileName, Memo2.text());
 }
 
 void TForm1::Button5Click() {
   if (!DicList) DicList = std::make_unique<LineList>();
+  const RecoveryTold told(errorDisplay_);
   dictionaryFile_.load(*DicList);
   if (const std::string& why = dictionaryFile_.notWhole(); !why.empty()) {
     throw Error(ErrorKind::DictionaryNotPlainText,
@@ -110,6 +135,7 @@ void TForm1::Action2Execute() {
 
 void TForm1::FormDestroy() {
   std::unique_ptr<LineList> list = std::move(DicList);  // released on every path
+  const RecoveryTold told(errorDisplay_);
   if (list) dictionaryFile_.saveAtExit(*list);
 }
 

@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/program.h"
+#include "platform/recovery_notices.h"
 
 namespace qem::cli {
 namespace {
@@ -178,6 +179,11 @@ int ExplainInputs(const CliOptions& options, const LineList& dictionary, const C
   return status;
 }
 
+// What recovery did or kept while a file was saved, one line each.
+void ReportRecovery(std::ostream& err) {
+  for (const std::string& notice : TakeRecoveryNotices()) Report(err, notice);
+}
+
 }  // namespace
 
 int RunCli(const CliOptions& options, std::ostream& err) {
@@ -235,8 +241,10 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     const std::string output = OutputNameFor(options, input);
     try {
       ConvertInput(input, output, dictionary, *codePage, options, progress, stats.get());
+      ReportRecovery(err);
     } catch (const std::exception& failure) {
       progress.clear();
+      ReportRecovery(err);
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;
       if (!options.keepGoing) break;

@@ -19,10 +19,12 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/own_file_names.h"
 #include "platform/pending_files.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/own_files.h"
+#include "platform/save_journal.h"
 
 namespace qem {
 
@@ -54,14 +56,6 @@ std::string FollowDanglingLinks(const std::string& fileName) {
   return path;
 }
 
-void FlushFolderOf(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // The rename has happened; a folder that cannot be flushed does not undo it.
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 }  // namespace
 
 struct FileReplacement::Save {
@@ -79,8 +73,7 @@ struct FileReplacement::Save {
   FileDescriptor file;  // the device, the temporary file or the target
   std::string temporaryName;
   std::optional<PendingFile> pending;  // the temporary file, for the signal handler
-  std::string backupName;
-  FileDescriptor backup;
+  posix::SaveCopy copy;                // of the old content, written in place
   off_t written = 0;
 };
 
@@ -107,16 +100,14 @@ void DropTemporary(Save& save) {
 // even that fails.
 bool RestoreFromBackup(Save& save) {
   save.way = Save::Way::kOver;
-  if (!posix::CopyContent(save.backup.get(), save.file.get(), save.old.st_size)) return false;
-  ::unlink(save.backupName.c_str());
-  return true;
+  return posix::RestoreFromSaveCopy(save.copy, save.file.get());
 }
 
 [[noreturn]] void ThrowNotRestored(const Save& save, std::string reason) {
-  throw Error(
-      ErrorKind::Restore,
-      CannotRestoreFileMessage(save.fileName, posix::KeepBackup(save.backupName, save.target)),
-      std::move(reason));
+  throw Error(ErrorKind::Restore,
+              CannotRestoreFileMessage(
+                  save.fileName, posix::KeepBackup(save.copy.backupName, OwnFileBase(save.target))),
+              std::move(reason));
 }
 
 // Ends a write in place that failed: the old content goes back.
@@ -159,14 +150,6 @@ bool StartByRename(Save& save, const struct stat* old) {
   return true;
 }
 
-void RestoreOrThrow(const std::string& fileName, const std::string& target, int file) {
-  std::string kept;
-  if (!posix::RestoreAbandonedBackupOf(target, file, kept)) {
-    std::string reason = SystemReason();
-    throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, kept), std::move(reason));
-  }
-}
-
 // Starts a write over the regular file itself, so that it stays the same
 // file (its links, owner, group, mode, ACL and attributes untouched): its
 // old content is copied to a backup first, then it is emptied for the new.
@@ -181,19 +164,19 @@ void StartInPlace(Save& save) {
     errno = EBUSY;  // replaced meanwhile
     ThrowCannotCreateFile(save.fileName);
   }
-  // A backup an earlier save left when it was killed holds the last whole
-  // content; the new backup must not be made of a half-written file.
-  RestoreOrThrow(save.fileName, save.target, save.file.get());
+  // A copy an earlier save left when it was killed may hold the last whole
+  // content; the new copy must not be made of a half-written file.
+  posix::RecoverSaveOf(save.target, save.fileName, save.file.get(), false);
   if (::fstat(save.file.get(), &opened) != 0) ThrowCannotCreateFile(save.fileName);
   save.old = opened;
-  save.backup.reset(posix::CreateBackupFor(save.target, opened, save.backupName));
-  if (save.backup.get() < 0) ThrowCannotCreateFile(save.fileName);
-  // No signal handler removes the backup: after a kill mid-write it is the
+  // No signal handler removes the copy: after a kill mid-write it is the
   // only whole copy of the old content.
-  if (!posix::CopyContent(save.file.get(), save.backup.get(), opened.st_size) ||
-      ::ftruncate(save.file.get(), 0) != 0) {
+  if (!posix::MakeSaveCopy(save.target, save.file.get(), save.copy)) {
+    ThrowCannotCreateFile(save.fileName);
+  }
+  if (::ftruncate(save.file.get(), 0) != 0) {
     std::string reason = SystemReason();
-    ::unlink(save.backupName.c_str());
+    posix::DropSaveCopy(save.copy);
     throw Error(ErrorKind::Create, CannotCreateFileMessage(save.fileName), std::move(reason));
   }
   save.way = Save::Way::kInPlace;
@@ -263,7 +246,13 @@ void FileReplacement::write(std::string_view bytes) {
         FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
       return;
     case Save::Way::kInPlace:
-      if (!posix::WriteAllAt(save.file.get(), bytes, save.written)) FailInPlace(save);
+      // The journal is told first: recovery then knows every byte the file
+      // may hold.
+      if (!posix::WriteAll(save.copy.journal.get(),
+                           JournalPieceRecords(bytes, static_cast<std::uint64_t>(save.written))) ||
+          !posix::WriteAllAt(save.file.get(), bytes, save.written)) {
+        FailInPlace(save);
+      }
       save.written += static_cast<off_t>(bytes.size());
       return;
     case Save::Way::kOver:
@@ -290,19 +279,19 @@ void FileReplacement::commit() {
       }
       save.pending.reset();
       save.way = Save::Way::kOver;
-      FlushFolderOf(save.target);
+      posix::FlushFolderOf(save.target);
       break;
     }
     case Save::Way::kInPlace:
       if (!posix::Flush(save.file.get())) FailInPlace(save);
-      ::unlink(save.backupName.c_str());
+      posix::DropSaveCopy(save.copy);
       save.way = Save::Way::kOver;
       break;
     case Save::Way::kOver:
       errno = EBADF;
       ThrowStreamWriteError();
   }
-  posix::RemoveAbandonedFilesOf(save.target, save.existed ? &save.old : nullptr);
+  posix::RemoveAbandonedFilesOf(save.target);
 }
 
 void FileReplacement::abandon() {
@@ -374,7 +363,7 @@ void RestoreAbandonedSave(const std::string& fileName) {
   // A file this user may not write cannot be mended; it is read as it is.
   FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) return;
-  RestoreOrThrow(fileName, target, file.get());
+  posix::RecoverSaveOf(target, fileName, file.get(), true);
 }
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {

@@ -1,7 +1,8 @@
 #pragma once
-// A scratch folder for the file tests, with a temporary folder of its own
-// (TMPDIR points there while a test runs, so that backups kept there are
-// seen), and a way to run a piece of work as an ordinary user.
+// A scratch folder for the file tests, with a temporary folder and a state
+// folder of its own (TMPDIR and XDG_STATE_HOME point there while a test
+// runs, so that what a save leaves there is seen), and a way to run a piece
+// of work as an ordinary user.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ class FilesTest : public testing::Test {
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp != nullptr) savedTmpdir_ = tmp;
+    if (const char* state = std::getenv("XDG_STATE_HOME")) savedStateHome_ = state;
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qem-files-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -42,6 +44,12 @@ class FilesTest : public testing::Test {
     ASSERT_EQ(::mkdir(tmp_.c_str(), 0700), 0);
     ::chmod(tmp_.c_str(), 0777);
     ::setenv("TMPDIR", tmp_.c_str(), 1);
+    // Whoever saves first (maybe an ordinary user's child) makes its
+    // qem2txt folder there.
+    stateHome_ = pattern + "-state";
+    ASSERT_EQ(::mkdir(stateHome_.c_str(), 0700), 0);
+    ::chmod(stateHome_.c_str(), 0777);
+    ::setenv("XDG_STATE_HOME", stateHome_.c_str(), 1);
   }
   void TearDown() override {
     if (savedTmpdir_) {
@@ -49,8 +57,13 @@ class FilesTest : public testing::Test {
     } else {
       ::unsetenv("TMPDIR");
     }
+    if (savedStateHome_) {
+      ::setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_STATE_HOME");
+    }
     ::chmod(dir_.c_str(), 0700);
-    std::system(("rm -rf '" + dir_ + "' '" + tmp_ + "'").c_str());
+    std::system(("rm -rf '" + dir_ + "' '" + tmp_ + "' '" + stateHome_ + "'").c_str());
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -84,6 +97,13 @@ class FilesTest : public testing::Test {
     return names;
   }
   std::vector<std::string> temporaryEntries() const { return entries(tmp_); }
+  // The program's own state folder ("" until a save made it).
+  std::string stateFolder() const { return stateHome_ + "/qem2txt"; }
+  std::vector<std::string> stateEntries() const {
+    struct stat info {};
+    if (::stat(stateFolder().c_str(), &info) != 0) return {};
+    return entries(stateFolder());
+  }
 
   // The message of the qem::Error that `action` throws.
   template <typename Action>
@@ -131,7 +151,9 @@ class FilesTest : public testing::Test {
 
   std::string dir_;
   std::string tmp_;
+  std::string stateHome_;
   std::optional<std::string> savedTmpdir_;
+  std::optional<std::string> savedStateHome_;
 };
 
 }  // namespace qem

@@ -132,7 +132,9 @@ TEST_F(FilesTest, CreationFailures) {
 }
 
 // The file is the user's to write even where its folder takes no new file:
-// it is written in place, with the backup in the temporary folder meanwhile.
+// it is written in place, with the backup in the user's state folder
+// meanwhile (never in the temporary folder, which others share and which
+// may not outlive a power cut).
 TEST_F(FilesTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   put(path("dic.txt"), "old");
   ASSERT_EQ(::chmod(path("dic.txt").c_str(), 0666), 0);
@@ -144,6 +146,8 @@ TEST_F(FilesTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   EXPECT_EQ(modeOf(path("dic.txt")) & 07777, 0666u);
   EXPECT_EQ(entries(), std::vector<std::string>{"dic.txt"});
   EXPECT_EQ(temporaryEntries(), std::vector<std::string>{});
+  EXPECT_EQ(stateEntries(), std::vector<std::string>{});
+  EXPECT_EQ(modeOf(stateFolder()) & 07777, 0700u);
 }
 
 TEST_F(FilesTest, AReadOnlyFileIsNotReplaced) {
@@ -205,16 +209,18 @@ pid_t EndedProcess() {
   return child;
 }
 
-// A save killed part-way leaves its temporary file or its backup; the next
-// save removes them, but only names that are provably ours and abandoned:
-// never a user's own file, nor the file of a save still at work.
+// A save killed part-way leaves its temporary file, or a journal whose copy
+// is gone; the next save removes them, but only names that are provably ours
+// and abandoned: never a user's own file, nor the file of a save still at
+// work, nor another user's, nor a copy of the old content (that is for
+// recovery alone), nor anything in the shared temporary folder.
 TEST_F(FilesTest, ASaveRemovesOnlyItsOwnAbandonedFiles) {
   put(path("dic.txt"), "old");
   const std::string gone = std::to_string(EndedProcess());
   const std::string alive = std::to_string(::getpid());
   const struct stat info = infoOf(path("dic.txt"));
   const std::string identity = std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino);
-  const std::vector<std::string> kept = {
+  std::vector<std::string> kept = {
       // A user's own files, whatever they look like.
       ".dic.txt.backup", ".dic.txt.2023v1", ".dic.txt.Ab12Cd", "dic.txt.bak", "dic.txt~",
       // Our marker, but not the rest of our name.
@@ -224,20 +230,34 @@ TEST_F(FilesTest, ASaveRemovesOnlyItsOwnAbandonedFiles) {
       // Ours, but the process that made it is still running.
       ".dic.txt.qem2txt-tmp-" + alive + "-abcdefgh",
       ".dic.txt.qem2txt-backup-" + identity + "-" + alive + "-abcdefgh",
+      // A copy of the old content without its journal (an older version's,
+      // say): maybe the only one, so never removed.
+      ".dic.txt.qem2txt-backup-" + identity + "-" + gone + "-Zz99yX00",
       // Ours and its maker gone, yet locked by a save at work.
       ".dic.txt.qem2txt-tmp-" + gone + "-locked00"};
   for (const std::string& name : kept) put(path(name), "not to be removed");
   const std::vector<std::string> abandoned = {
       ".dic.txt.qem2txt-tmp-" + gone + "-Ab12Cd34",
-      ".dic.txt.qem2txt-backup-" + identity + "-" + gone + "-Zz99yX00"};
+      ".dic.txt.qem2txt-journal-" + identity + "-" + gone + "-Yy88xW11"};
   for (const std::string& name : abandoned) put(path(name), "left by a killed save");
-  // In the shared temporary folder: a backup of this file, and one of another
-  // file of the same name elsewhere.
-  const std::string ours = ".dic.txt.qem2txt-backup-" + identity + "-" + gone + "-tmpAbCd1";
-  const std::string others = ".dic.txt.qem2txt-backup-1-2-" + gone + "-tmpAbCd2";
-  put(tmp_ + "/" + ours, "old");
-  put(tmp_ + "/" + others, "another file's old content");
-  const int atWork = ::open(path(kept.back()).c_str(), O_RDONLY | O_CLOEXEC);
+  // Another user's leftover beside the file is that user's to deal with.
+  const std::string othersOwn = ".dic.txt.qem2txt-tmp-" + gone + "-nobody00";
+  if (::geteuid() == 0) {
+    put(path(othersOwn), "another user's");
+    ASSERT_EQ(::chown(path(othersOwn).c_str(), kNobody, kNobody), 0);
+  }
+  // In the shared temporary folder, where an older version kept its copies:
+  // nothing there is ever read or removed.
+  const std::vector<std::string> inTemporary = {
+      ".dic.txt.qem2txt-backup-" + identity + "-" + gone + "-tmpAbCd1",
+      ".dic.txt.qem2txt-backup-1-2-" + gone + "-tmpAbCd2",
+      ".dic.txt.qem2txt-tmp-" + gone + "-tmpAbCd3"};
+  for (const std::string& name : inTemporary) put(tmp_ + "/" + name, "old");
+  // In the state folder: a temporary file of a killed save of this file.
+  ASSERT_EQ(::mkdir(stateFolder().c_str(), 0700), 0);
+  put(stateFolder() + "/.dic.txt.qem2txt-tmp-" + gone + "-stAbCd12", "half a copy");
+  const int atWork =
+      ::open(path(".dic.txt.qem2txt-tmp-" + gone + "-locked00").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(atWork, 0);
   ASSERT_EQ(::flock(atWork, LOCK_EX), 0);
 
@@ -246,9 +266,13 @@ TEST_F(FilesTest, ASaveRemovesOnlyItsOwnAbandonedFiles) {
 
   std::vector<std::string> expected = kept;
   expected.push_back("dic.txt");
+  if (::geteuid() == 0) expected.push_back(othersOwn);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries(), expected);
-  EXPECT_EQ(temporaryEntries(), std::vector<std::string>{others});
+  std::vector<std::string> temporary = inTemporary;
+  std::sort(temporary.begin(), temporary.end());
+  EXPECT_EQ(temporaryEntries(), temporary);
+  EXPECT_EQ(stateEntries(), std::vector<std::string>{});
   EXPECT_EQ(get(path("dic.txt")), "new");
 }
 

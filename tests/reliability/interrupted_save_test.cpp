@@ -44,7 +44,8 @@ long long NowNs() {
 
 // The ways a save goes: a new file renamed over the old one; in place, for a
 // file with a second name; in place by an ordinary user, for a file in a
-// folder that takes no new file (the backup then goes to the temporary folder).
+// folder that takes no new file (the backup then goes to the user's state
+// folder).
 struct SaveWay {
   const char* name;
   bool secondName;
@@ -54,22 +55,22 @@ struct SaveWay {
 
 void PrintTo(const SaveWay& way, std::ostream* out) { *out << way.name; }
 
-// TMPDIR names `folder` while the object lives.
-class TemporaryFolderSet {
+// XDG_STATE_HOME names `folder` while the object lives.
+class StateFolderSet {
  public:
-  explicit TemporaryFolderSet(const std::string& folder) {
-    if (const char* tmp = std::getenv("TMPDIR")) saved_ = tmp;
-    ::setenv("TMPDIR", folder.c_str(), 1);
+  explicit StateFolderSet(const std::string& folder) {
+    if (const char* state = std::getenv("XDG_STATE_HOME")) saved_ = state;
+    ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
   }
-  ~TemporaryFolderSet() {
+  ~StateFolderSet() {
     if (saved_.empty()) {
-      ::unsetenv("TMPDIR");
+      ::unsetenv("XDG_STATE_HOME");
     } else {
-      ::setenv("TMPDIR", saved_.c_str(), 1);
+      ::setenv("XDG_STATE_HOME", saved_.c_str(), 1);
     }
   }
-  TemporaryFolderSet(const TemporaryFolderSet&) = delete;
-  TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
+  StateFolderSet(const StateFolderSet&) = delete;
+  StateFolderSet& operator=(const StateFolderSet&) = delete;
 
  private:
   std::string saved_;
@@ -81,6 +82,7 @@ class InterruptedSave : public ::testing::TestWithParam<SaveWay> {};
 std::vector<std::string> BackupsIn(const std::vector<std::string>& folders) {
   std::vector<std::string> found;
   for (const std::string& folder : folders) {
+    if (!Exists(folder)) continue;
     for (const std::string& name : FolderEntries(folder)) {
       if (name.find(".qem2txt-backup-") != std::string::npos) found.push_back(folder + "/" + name);
     }
@@ -92,8 +94,9 @@ TEST_P(InterruptedSave, SigkillAtRandomMomentsLeavesOldOrNewContent) {
   const SaveWay& way = GetParam();
   if (way.lockedFolder && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
   ScratchFolder folder;
-  ScratchFolder temporary;
-  SetMode(temporary.path(), 0777);
+  ScratchFolder stateHome;
+  SetMode(stateHome.path(), 0777);
+  const std::string state = stateHome.path() + "/qem2txt";
   const std::string dic = folder.file("dic.txt");
   const std::string second = folder.file("second name.txt");
   const std::map<std::string, std::string> versions = {
@@ -112,8 +115,8 @@ TEST_P(InterruptedSave, SigkillAtRandomMomentsLeavesOldOrNewContent) {
     SetMode(folder.path(), 0555);
   }
   // Writers and the saves between kills run as the way needs, their backups
-  // going to a temporary folder of this test's own.
-  const TemporaryFolderSet temporaryFolderSet(temporary.path());
+  // going to a state folder of this test's own.
+  const StateFolderSet stateFolderSet(stateHome.path());
   ChildLimits limits;
   limits.unprivileged = way.lockedFolder;
   auto saveOld = [&] {
@@ -151,7 +154,7 @@ TEST_P(InterruptedSave, SigkillAtRandomMomentsLeavesOldOrNewContent) {
     // The file holds a whole version; or, cut short mid-write in place, a
     // backup holds the whole version it had before.
     const std::string found = Identify(ReadBytes(dic), versions);
-    const std::vector<std::string> backups = BackupsIn({folder.path(), temporary.path()});
+    const std::vector<std::string> backups = BackupsIn({folder.path(), state});
     if (found.empty()) {
       ASSERT_EQ(backups.size(), 1u) << "round " << round << ": dic.txt is neither old nor new";
       ASSERT_FALSE(Identify(ReadBytes(backups[0]), versions).empty())
@@ -169,8 +172,9 @@ TEST_P(InterruptedSave, SigkillAtRandomMomentsLeavesOldOrNewContent) {
     ASSERT_EQ(ReadBytes(dic), versions.at("old"));
     ASSERT_EQ(FolderEntries(folder.path()), names)
         << "round " << round << ": something is left after a successful save";
-    ASSERT_EQ(BackupsIn({temporary.path()}), std::vector<std::string>{})
-        << "round " << round << ": a backup is left after a successful save";
+    ASSERT_EQ(Exists(state) ? FolderEntries(state) : std::vector<std::string>{},
+              std::vector<std::string>{})
+        << "round " << round << ": something is left in the state folder after a successful save";
   }
   SetMode(folder.path(), 0755);
   std::cout << "[ kills    ] " << way.rounds << " kills, one save " << oneSave.count()

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,13 +18,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dictionary_file.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/own_file_names.h"
+#include "platform/files.h"
 #include "tests/reliability/big_dictionary.h"
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/read_inputs.h"
@@ -380,94 +382,90 @@ TEST(UiOutOfMemory, RealExhaustionDuringLoadLosesNothing) {
 namespace qem::testing {
 namespace {
 
-// A process id that is certainly gone: a child that has exited and been reaped.
-pid_t DeadProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
-// TMPDIR pointing at a folder of the test's for as long as the object lives.
-class TemporaryFolderSetting {
+// An environment variable set for as long as the object lives.
+class EnvironmentSetting {
  public:
-  explicit TemporaryFolderSetting(const std::string& folder) {
-    if (const char* value = std::getenv("TMPDIR")) saved_ = value;
-    ::setenv("TMPDIR", folder.c_str(), 1);
+  EnvironmentSetting(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
   }
-  ~TemporaryFolderSetting() {
+  ~EnvironmentSetting() {
     if (saved_) {
-      ::setenv("TMPDIR", saved_->c_str(), 1);
+      ::setenv(name_, saved_->c_str(), 1);
     } else {
-      ::unsetenv("TMPDIR");
+      ::unsetenv(name_);
     }
   }
-  TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
-  TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
 
  private:
+  const char* name_;
   std::optional<std::string> saved_;
 };
 
-std::string BackupName(const std::string& folder, const std::string& target, pid_t maker) {
-  struct stat info {};
-  EXPECT_EQ(::stat(target.c_str(), &info), 0);
-  return folder + "/" +
-         OwnFilePrefix("dic.txt", OwnFileKind::kBackup,
-                       IdentityText(static_cast<std::uint64_t>(info.st_dev),
-                                    static_cast<std::uint64_t>(info.st_ino)),
-                       static_cast<std::uint64_t>(maker)) +
-         OwnFileRandomPart();
+// A save of "dic.txt" in place (it has a second name) killed after its first
+// bytes, in a child; with `stop` the child is only stopped there, still at
+// work, and its id returned to be killed later.
+pid_t CutShortSave(const std::string& dic, const std::string& written, bool stop) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      FileReplacement save(dic);
+      save.write(written);
+      ::kill(::getpid(), stop ? SIGSTOP : SIGKILL);
+    } catch (...) {
+    }
+    ::_exit(2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, stop ? WUNTRACED : 0);
+  EXPECT_TRUE(stop ? WIFSTOPPED(status) : WIFSIGNALED(status)) << status;
+  return child;
 }
 
 // What a save killed while writing "dic.txt" in place leaves: the file holds
-// the start of the new content, the backup the whole old content. The next
-// start (or Reload Dictionary) reads the old content, and the exit save keeps
-// it with the run's entries; a file that only looks like such a backup is
-// never read or removed.
-TEST(AbandonedInPlaceSave, TheNextLoadGetsTheOldContentBack) {
+// the start of the new content, a copy beside it the whole old content. The
+// next start (or Reload Dictionary) reads the old content and says so in the
+// error box, and the exit save keeps it with the run's entries. A file
+// mended by hand since is read as it is, the box naming it and the copy
+// kept; a save still at work is left alone.
+TEST(AbandonedInPlaceSave, TheNextLoadGetsTheOldContentBackAndSaysSo) {
   struct Case {
     const char* name;
-    bool inTemporaryFolder;  // the folder took no new file
-    bool makerAlive;
-    bool heldLocked;  // a save still at work holds it
-    bool otherFile;   // the backup of another file of that name
-    bool reload;      // found by Reload Dictionary rather than at start
-    bool restored;
+    bool reload;       // found by Reload Dictionary rather than at start
+    bool mended;       // the user mended the file by hand after the kill
+    bool makerAtWork;  // the save is only stopped, not gone
   };
   const Case cases[] = {
-      {"beside the file", false, false, false, false, false, true},
-      {"in the temporary folder", true, false, false, false, false, true},
-      {"found by Reload Dictionary", false, false, false, false, true, true},
-      {"its maker still runs", false, true, false, false, false, false},
-      {"a save holds it locked", false, false, true, false, false, false},
-      {"of another file", true, false, false, true, false, false},
+      {"at start", false, false, false},
+      {"found by Reload Dictionary", true, false, false},
+      {"mended by hand since", false, true, false},
+      {"its maker still at work", false, false, true},
   };
   const std::string oldContent = "a - b\r\nc - d\r\ne - f\r\n";
   const std::string partial = "x - y\r\nc -";
+  const std::string mended = "a - b\r\nmended - by hand\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder scratch;
-    const std::string temporary = scratch.file("tmp");
-    MakeFolder(temporary);
-    const TemporaryFolderSetting tmpdir(temporary);
+    const EnvironmentSetting state("XDG_STATE_HOME", scratch.file("state"));
     const std::string dic = scratch.file("dic.txt");
-    WriteBytes(dic, partial);
-    const std::string identityOf = c.otherFile ? scratch.file("other") : dic;
-    if (c.otherFile) WriteBytes(identityOf, "");
-    const pid_t maker = c.makerAlive ? ::getpid() : DeadProcess();
+    WriteBytes(dic, oldContent);
+    ASSERT_EQ(::link(dic.c_str(), scratch.file("second name").c_str()), 0);
     Window window(dic);
-    if (c.reload) window.run(&TForm1::FormCreate);
-    const std::string backup =
-        BackupName(c.inTemporaryFolder ? temporary : scratch.path(), identityOf, maker);
-    WriteBytes(backup, oldContent);
-    const int holder = ::open(backup.c_str(), O_RDONLY);
-    if (c.heldLocked) ::flock(holder, LOCK_EX);
+    std::vector<std::string> shownAtLoad;
+    if (c.reload) shownAtLoad = window.run(&TForm1::FormCreate);
+    const pid_t maker = CutShortSave(dic, partial, c.makerAtWork);
+    if (c.mended) WriteBytes(dic, mended);
     struct stat before {};
     ::stat(dic.c_str(), &before);
 
-    window.run(c.reload ? &TForm1::Button5Click : &TForm1::FormCreate);
+    shownAtLoad.insert(shownAtLoad.end(), window.errors.texts.begin(), window.errors.texts.end());
+    window.errors.texts.clear();
+    // What recovery did is told while the command goes on, not as its failure.
+    EXPECT_EQ(Joined(window.run(c.reload ? &TForm1::Button5Click : &TForm1::FormCreate)), "");
+    const std::vector<std::string> shown = std::exchange(window.errors.texts, {});
     ASSERT_TRUE(window.form.DicList);
     const std::string loaded = JoinLines(*window.form.DicList);
     struct stat loadedFile {};
@@ -479,17 +477,32 @@ TEST(AbandonedInPlaceSave, TheNextLoadGetsTheOldContentBack) {
       return ModalResult::Ok;
     };
     window.run(&TForm1::Action1Execute);
-    const std::string shown = Joined(window.run(&TForm1::FormDestroy));
-    ::close(holder);
+    const std::string shownAtExit = Joined(window.run(&TForm1::FormDestroy));
+    if (c.makerAtWork) {
+      ::kill(maker, SIGKILL);
+      ::waitpid(maker, nullptr, 0);
+    }
 
-    EXPECT_EQ(shown, "");
-    if (c.restored) {
+    EXPECT_EQ(Joined(shownAtLoad), "");
+    EXPECT_EQ(shownAtExit, "");
+    const std::vector<std::string> left = FolderEntries(scratch.path());
+    if (c.mended) {
+      EXPECT_EQ(loaded, mended);
+      EXPECT_EQ(ReadBytes(dic), mended + "new - entry\r\n");
+      ASSERT_EQ(left.size(), 3u);  // dic.txt, the kept copy, the second name
+      const std::string kept = scratch.file(left[1]);
+      EXPECT_EQ(ReadBytes(kept), oldContent);
+      EXPECT_EQ(Joined(shown), dic + " has changed since a save of it was cut short and is left " +
+                                   "as it is; its old content is kept in " + kept + ".|");
+    } else if (c.makerAtWork) {
+      EXPECT_EQ(loaded, partial + "\r\n");
+      EXPECT_EQ(Joined(shown), "");
+    } else {
       EXPECT_EQ(loaded, oldContent);
       EXPECT_EQ(ReadBytes(dic), oldContent + "new - entry\r\n");
-      EXPECT_FALSE(Exists(backup));
-    } else {
-      EXPECT_EQ(loaded, partial + "\r\n");
-      EXPECT_EQ(ReadBytes(backup), oldContent);  // never used, never removed
+      EXPECT_EQ(Joined(shown),
+                "A save of " + dic + " was cut short; its old content has been put back.|");
+      EXPECT_EQ(left, (std::vector<std::string>{"dic.txt", "second name"}));
     }
   }
 }

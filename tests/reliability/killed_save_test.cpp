@@ -1,0 +1,163 @@
+// A save in place killed at each of its steps -- every write of the copy of
+// the old content, of the journal and of the file, every flush, rename,
+// truncation and removal -- by strace's fault injection, which delivers
+// SIGKILL as the process enters the n-th such call. After the next start and
+// close of the desktop program the dictionary is exactly the old content or
+// the new one, never less, and nothing of the save is left.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/textlines.h"
+#include "tests/reliability/big_dictionary.h"
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/scratch.h"
+
+namespace qem::testing {
+namespace {
+
+constexpr std::size_t kLines = 25000;  // about 1.2 MB: the copy takes two writes
+
+// An environment variable set for as long as the object lives.
+class Setting {
+ public:
+  Setting(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Setting() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  Setting(const Setting&) = delete;
+  Setting& operator=(const Setting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+std::string Strace() {
+  for (const char* candidate : {"/usr/bin/strace", "/bin/strace"}) {
+    if (::access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// Our own files in `folder`, for the failure messages.
+std::vector<std::string> OwnFilesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  if (!Exists(folder)) return found;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name.find(".qem2txt-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+struct Way {
+  const char* name;
+  bool lockedFolder;  // else the file has a second name
+};
+
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
+std::string WayName(const ::testing::TestParamInfo<Way>& way) { return way.param.name; }
+
+class KilledSave : public ::testing::TestWithParam<Way> {};
+
+TEST_P(KilledSave, AtEveryStepTheNextStartLeavesTheOldOrTheNewContent) {
+  const Way& way = GetParam();
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (way.lockedFolder && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  ScratchFolder scratch;
+  const std::string folder = scratch.file("files");
+  MakeFolder(folder, 0777);
+  const std::string stateHome = scratch.file("state");
+  MakeFolder(stateHome, 0777);
+  const Setting state("XDG_STATE_HOME", stateHome);
+  ChildLimits limits;
+  limits.unprivileged = way.lockedFolder;
+  if (RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "true"}, limits).exitCode != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const std::string dic = folder + "/dic.txt";
+  const std::string oldContent = JoinLines(BigDictionary(0, kLines));
+  const std::string newContent = JoinLines(BigDictionary(1, kLines));
+
+  struct Fault {
+    const char* call;
+    int mostTimes;
+  };
+  const Fault faults[] = {{"pwrite64", 6},  {"write", 4},     {"fsync", 5},
+                          {"renameat2", 3}, {"ftruncate", 2}, {"unlink", 3}};
+  std::map<std::string, int> seen;
+  for (const Fault& fault : faults) {
+    for (int when = 1; when <= fault.mostTimes; ++when) {
+      const std::string step = std::string(fault.call) + " #" + std::to_string(when);
+      SCOPED_TRACE(step);
+      SetMode(folder, 0777);
+      ::unlink((folder + "/second name").c_str());
+      WriteBytes(dic, oldContent);
+      if (way.lockedFolder) {
+        SetMode(dic, 0666);
+        SetMode(folder, 0555);
+      } else {
+        ASSERT_EQ(::link(dic.c_str(), (folder + "/second name").c_str()), 0);
+      }
+      const ChildResult killed = RunProgram(
+          {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(fault.call), "-e",
+           "inject=" + std::string(fault.call) + ":signal=SIGKILL:when=" + std::to_string(when),
+           QEM_DICTIONARY_WRITER, dic, std::to_string(kLines), "1"},
+          limits);
+      if (killed.exitCode == 0) break;  // the save makes fewer such calls
+      ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
+      const std::string left = ReadBytes(dic);
+      const bool whole = left == oldContent || left == newContent;
+      ++seen[left == oldContent ? "old" : left == newContent ? "new" : "cut short"];
+
+      const ChildResult next =
+          RunProgram({QEM_DICTIONARY_WRITER, dic, "--start-and-close"}, limits);
+      EXPECT_EQ(next.exitCode, 0) << next.describe();
+      const std::string after = ReadBytes(dic);
+      EXPECT_TRUE(after == oldContent || after == newContent)
+          << "the next start left " << after.size() << " bytes";
+      // A save killed after its last write but before its end had not
+      // succeeded: its old content may come back too, but never unsaid.
+      if (!whole) {
+        EXPECT_TRUE(after == oldContent) << "a cut-short save left " << after.size() << " bytes";
+      }
+      if (after != left) {
+        EXPECT_EQ(next.errors,
+                  "A save of " + dic + " was cut short; its old content has been put back\n");
+      } else {
+        EXPECT_EQ(next.errors, "");
+      }
+      EXPECT_EQ(OwnFilesIn(folder), std::vector<std::string>{});
+      EXPECT_EQ(OwnFilesIn(stateHome + "/qem2txt"), std::vector<std::string>{});
+    }
+  }
+  SetMode(folder, 0777);
+  std::cout << "[ kills    ] old " << seen["old"] << ", new " << seen["new"] << ", cut short "
+            << seen["cut short"] << "\n";
+  EXPECT_GT(seen["cut short"], 0);
+  EXPECT_GT(seen["old"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlace, KilledSave,
+                         ::testing::Values(Way{"ForASecondName", false},
+                                           Way{"InALockedFolder", true}),
+                         WayName);
+
+}  // namespace
+}  // namespace qem::testing
