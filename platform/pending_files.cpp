@@ -25,6 +25,8 @@ struct Slot {
 };
 
 Slot slots[kSlots];
+std::atomic<int> inPlaceWrites{0};
+std::atomic<int> quitSignal{0};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
 
@@ -62,6 +64,12 @@ SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 SignalsHeld::SignalsHeld() noexcept {}
 SignalsHeld::~SignalsHeld() {}
 #endif
+
+InPlaceWriteScope::InPlaceWriteScope() noexcept { inPlaceWrites.fetch_add(1); }
+InPlaceWriteScope::~InPlaceWriteScope() { inPlaceWrites.fetch_sub(1); }
+bool InPlaceWriteUnderWay() noexcept { return inPlaceWrites.load() > 0; }
+void NoteQuitSignal(int signalNumber) noexcept { quitSignal.store(signalNumber); }
+int QuitSignal() noexcept { return quitSignal.load(); }
 
 void RemovePendingFiles() noexcept {
 #ifndef _WIN32

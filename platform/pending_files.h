@@ -45,4 +45,25 @@ class SignalsHeld {
 // registry and unlinks. Nothing on Windows, which removes no open file.
 void RemovePendingFiles() noexcept;
 
+// While one lives, a file is being written in place: a signal that ends the
+// program must not end it then, as the file would be left half-written.
+// The handler notes the signal instead (NoteQuitSignal), the save is
+// abandoned on the main thread, which puts the old content back, and the
+// program ends by the signal afterwards.
+class InPlaceWriteScope {
+ public:
+  InPlaceWriteScope() noexcept;
+  ~InPlaceWriteScope();
+  InPlaceWriteScope(const InPlaceWriteScope&) = delete;
+  InPlaceWriteScope& operator=(const InPlaceWriteScope&) = delete;
+};
+
+// Whether a write in place is under way. Async-signal-safe.
+bool InPlaceWriteUnderWay() noexcept;
+
+// The signal that asked the program to end while it could not end at once,
+// or 0. Both async-signal-safe.
+void NoteQuitSignal(int signalNumber) noexcept;
+int QuitSignal() noexcept;
+
 }  // namespace qem

@@ -18,6 +18,7 @@
 #include "app/cli/cli_output.h"
 #include "app/cli/cli_overwrite.h"
 #include "app/cli/cli_progress.h"
+#include "app/cli/cli_signals.h"
 #include "app/cli/cli_stats.h"
 #include "app/cli/cli_stdio.h"
 #include "app/cli/cli_stream_io.h"
@@ -245,10 +246,17 @@ int RunCli(const CliOptions& options, std::ostream& err) {
     } catch (const std::exception& failure) {
       progress.clear();
       ReportRecovery(err);
+      // A signal came while the result was written in place: the save was
+      // abandoned, and the command ends by that signal.
+      if (NotedSignal() != 0) {
+        Report(err, StoppedBySignalMessage(NotedSignal(), output));
+        EndByNotedSignal();
+      }
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;
       if (!options.keepGoing) break;
     }
+    if (NotedSignal() != 0) EndByNotedSignal();
   }
   if (stats) {
     // Also after a failure: the counts of what was converted before it.

@@ -8,6 +8,7 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_stdio.h"
 #include "platform/errors.h"
+#include "platform/pending_files.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -41,6 +42,11 @@ StandardInputSource::StandardInputSource() {
 
 std::size_t StandardInputSource::read(char* buffer, std::size_t size) {
   for (;;) {
+    // A signal noted while a file is written in place ends the reading.
+    if (QuitSignal() != 0) {
+      errno = EINTR;
+      ThrowStreamReadError();
+    }
 #ifdef _WIN32
     const int got = _read(0, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
 #else

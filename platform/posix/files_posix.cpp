@@ -72,8 +72,9 @@ struct FileReplacement::Save {
   struct stat old {};   // the target before the save, when it existed
   FileDescriptor file;  // the device, the temporary file or the target
   std::string temporaryName;
-  std::optional<PendingFile> pending;  // the temporary file, for the signal handler
-  posix::SaveCopy copy;                // of the old content, written in place
+  std::optional<PendingFile> pending;        // the temporary file, for the signal handler
+  posix::SaveCopy copy;                      // of the old content, written in place
+  std::optional<InPlaceWriteScope> inPlace;  // keeps a signal from ending the program meanwhile
   off_t written = 0;
 };
 
@@ -100,7 +101,9 @@ void DropTemporary(Save& save) {
 // even that fails.
 bool RestoreFromBackup(Save& save) {
   save.way = Save::Way::kOver;
-  return posix::RestoreFromSaveCopy(save.copy, save.file.get());
+  const bool restored = posix::RestoreFromSaveCopy(save.copy, save.file.get());
+  save.inPlace.reset();
+  return restored;
 }
 
 [[noreturn]] void ThrowNotRestored(const Save& save, std::string reason) {
@@ -154,6 +157,7 @@ bool StartByRename(Save& save, const struct stat* old) {
 // file (its links, owner, group, mode, ACL and attributes untouched): its
 // old content is copied to a backup first, then it is emptied for the new.
 void StartInPlace(Save& save) {
+  save.inPlace.emplace();
   save.file.reset(::open(save.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   struct stat opened {};
   if (save.file.get() < 0 || ::fstat(save.file.get(), &opened) != 0) {
@@ -286,6 +290,7 @@ void FileReplacement::commit() {
       if (!posix::Flush(save.file.get())) FailInPlace(save);
       posix::DropSaveCopy(save.copy);
       save.way = Save::Way::kOver;
+      save.inPlace.reset();
       break;
     case Save::Way::kOver:
       errno = EBADF;
@@ -333,6 +338,12 @@ std::size_t InputFile::sizeHint() const { return handle_->sizeHint; }
 
 std::size_t InputFile::read(char* buffer, std::size_t size) {
   for (;;) {
+    // A signal noted while a file is written in place ends the reading, so
+    // that the save is abandoned (a pipe's reader waits in read()).
+    if (QuitSignal() != 0) {
+      errno = EINTR;
+      ThrowStreamReadError();
+    }
     const ssize_t got = ::read(handle_->fd, buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) ThrowStreamReadError();

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,63 @@ TEST_P(CliSignalTest, LeavesNoTemporaryFileAndTheOldResult) {
     return;
   }
   GTEST_SKIP() << "the write was always over before the command could be stopped";
+}
+
+// The result has a second name, so it is written in place, and the input is
+// a FIFO the test feeds: the command is caught with part of the new content
+// in the file and its reader waiting for more. The signal then abandons the
+// save: the old content is back, nothing of the save is left, the command
+// says so and ends by the signal.
+TEST_P(CliSignalTest, AWriteInPlaceIsAbandonedAndTheOldContentPutBack) {
+  const int signalNumber = GetParam();
+  Write("dic.txt", "a - b\r\n");
+  const std::string old = "the old result\r\n";
+  Write("out/big.txt", old);
+  ASSERT_EQ(::link(PathOf("out/big.txt").c_str(), PathOf("out/second name").c_str()), 0);
+  const std::string fifo = PathOf("input.qem").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = PathOf("out/big.txt").string();
+  std::vector<std::string> args = {
+      kCliPath, "-c", "1252", "-j", "2", "-d", PathOf("dic.txt").string(), "-o", target, fifo};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {"QEM2TXT_TEST_RUN_BYTES=64"};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string errors = PathOf("errors.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  std::string lines;
+  while (lines.size() < 8192) lines += "a line of a text\r\n";
+  ASSERT_EQ(::write(feed, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  // Until part of the new content is in the file.
+  for (int wait = 0; wait < 2000 && ReadBytes(PathOf("out/big.txt")) == old; ++wait) {
+    ::usleep(5000);
+  }
+  const std::string partial = ReadBytes(PathOf("out/big.txt"));
+  ::kill(child, signalNumber);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(feed);
+
+  EXPECT_NE(partial, old) << "the command never wrote into the file";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  EXPECT_EQ(ReadBytes(PathOf("out/big.txt")), old);
+  EXPECT_EQ(ReadBytes(PathOf("out/second name")), old);
+  EXPECT_EQ(HiddenFilesIn(PathOf("out")), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(PathOf("errors.txt")), "qem2txt-cli: stopped by " + std::string("SIG") +
+                                                 sigabbrev_np(signalNumber) + "; " + target +
+                                                 " is left as it was\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
