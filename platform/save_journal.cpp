@@ -106,8 +106,9 @@ std::string JournalHeaderText(const SaveJournal& journal) {
 std::string JournalPieceRecords(std::string_view bytes, std::uint64_t offset) {
   std::string records;
   while (!bytes.empty()) {
-    const std::uint64_t room = kJournalPieceAlignment - offset % kJournalPieceAlignment;
-    const std::string_view piece = bytes.substr(0, std::min<std::uint64_t>(room, bytes.size()));
+    const auto room =
+        static_cast<std::size_t>(kJournalPieceAlignment - offset % kJournalPieceAlignment);
+    const std::string_view piece = bytes.substr(0, std::min(room, bytes.size()));
     records += std::to_string(piece.size()) + " " + Hex(ContentDigest(piece)) + "\n";
     bytes.remove_prefix(piece.size());
     offset += piece.size();

@@ -92,7 +92,7 @@ TEST(SaveJournalTest, JudgesOnlyTheStatesTheSaveCanLeave) {
     const auto reader = [](const std::string& bytes) {
       return [&bytes](std::uint64_t at, std::uint64_t length) -> std::optional<std::string> {
         if (at + length > bytes.size()) return std::nullopt;
-        return bytes.substr(at, length);
+        return bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(length));
       };
     };
     EXPECT_EQ(JudgeFile(*c.journal, c.file.size(), reader(c.file), reader(old)), c.expected)
