@@ -20,6 +20,10 @@ std::string DictionaryNotPlainTextMessage(std::string_view fileName, std::string
   return "Dictionary not saved: " + std::string(fileName) + " " + std::string(why);
 }
 
+std::string DictionaryBusyMessage(std::string_view fileName) {
+  return "Dictionary not saved: another instance keeps " + std::string(fileName) + " locked";
+}
+
 std::string DictionaryNotReadMessage(std::string_view fileName) {
   return "Dictionary not saved: cannot open file " + std::string(fileName);
 }
@@ -71,6 +75,14 @@ void DictionaryFile::saveAtExit(const LineList& list) {
   // Another instance may be doing the same: one read, merge and write at a time.
   const FileUpdateLock lock(fileName_);
   const bool changed = !changes_.empty();
+  // Never merged without the lock: another instance that keeps it may be
+  // writing the file right now.
+  if (!lock.held()) {
+    if (changed || found_ == Found::Nothing) {
+      throw Error(ErrorKind::DictionaryBusy, DictionaryBusyMessage(fileName_));
+    }
+    return;
+  }
   Contents now;
   const bool readable = readNow(now);
 

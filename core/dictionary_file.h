@@ -23,6 +23,8 @@ namespace qem {
 // The exit save kept the file because its lines do not hold it whole; `why`
 // as WhyLinesCannotHold says it.
 std::string DictionaryNotPlainTextMessage(std::string_view fileName, std::string_view why);
+// The exit save gave up waiting for another instance's lock.
+std::string DictionaryBusyMessage(std::string_view fileName);
 // The exit save kept the file because it cannot be read.
 std::string DictionaryNotReadMessage(std::string_view fileName);
 

@@ -24,6 +24,7 @@ enum class ErrorKind {
   DictionaryNotRead,           // the exit save kept a "dic.txt" it cannot read
   DictionaryNotPlainText,      // a "dic.txt" its lines do not hold: said at load, kept at exit
   DictionaryChangedElsewhere,  // the exit save put the run's change over another one
+  DictionaryBusy,              // the exit save found another instance keeping its lock
   EntryHoldsLineBreak,         // a dictionary entry typed with a line break
   ResultIncomplete,            // Save of a result a failed conversion cut off
   OutOfMemory,                 // std::bad_alloc, "Out of memory"

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/file_stamp.h"
+#include "platform/own_file_names.h"
+#include "platform/posix/own_files.h"
 #include "platform/update_lock.h"
 
 namespace qem {
@@ -31,25 +33,45 @@ FileStamp StampOf(const std::string& fileName) {
   return stamp;
 }
 
-// The lock is on the file's folder: it is there whether or not the file is,
-// and stays the same object while the file is replaced by a rename.
+// The lock is a file in the user's own state folder named after the
+// dictionary's folder: the folder is there whether or not the file is, and
+// stays the same object while the file is replaced by a rename; and nobody
+// else may open a file there, so nobody else can hold it.
 struct FileUpdateLock::Handle {
   int fd = -1;
   bool held = false;
 };
 
-FileUpdateLock::FileUpdateLock(const std::string& fileName) : handle_(std::make_unique<Handle>()) {
+FileUpdateLock::FileUpdateLock(const std::string& fileName, std::chrono::milliseconds patience)
+    : handle_(std::make_unique<Handle>()) {
   const std::size_t slash = fileName.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
-  handle_->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle_->fd < 0) return;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    handle_->held = true;  // nothing there to update
+    return;
+  }
+  const std::string state = posix::UserStateFolder(true);
+  if (!state.empty()) {
+    const std::string name = state + ".update-lock-" +
+                             IdentityText(static_cast<std::uint64_t>(info.st_dev),
+                                          static_cast<std::uint64_t>(info.st_ino));
+    handle_->fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  }
+  if (handle_->fd < 0) handle_->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle_->fd < 0) {
+    handle_->held = true;
+    return;
+  }
   // Another instance holds it only while it merges and writes; one that hangs
   // must not keep this one from ending.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
   while (::flock(handle_->fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      handle_->held = true;  // no locks on that file system
       return;
     }
+    if (std::chrono::steady_clock::now() > giveUp) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   handle_->held = true;

@@ -41,7 +41,8 @@ struct FileUpdateLock::Handle {
   bool held = false;
 };
 
-FileUpdateLock::FileUpdateLock(const std::string& fileName) : handle_(std::make_unique<Handle>()) {
+FileUpdateLock::FileUpdateLock(const std::string& fileName, std::chrono::milliseconds patience)
+    : handle_(std::make_unique<Handle>()) {
   char full[MAX_PATH * 4];
   const DWORD length = GetFullPathNameA(fileName.c_str(), sizeof full, full, nullptr);
   std::string path = length > 0 && length < sizeof full ? std::string(full, length) : fileName;
@@ -49,8 +50,12 @@ FileUpdateLock::FileUpdateLock(const std::string& fileName) : handle_(std::make_
   const std::string name =
       "Local\\qem2txt-update-" + std::to_string(std::hash<std::string>{}(path));
   handle_->mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-  if (handle_->mutex == nullptr) return;
-  const DWORD waited = WaitForSingleObject(handle_->mutex, 10'000);
+  // The session's own namespace: another user's session cannot open it.
+  if (handle_->mutex == nullptr) {
+    handle_->held = true;
+    return;
+  }
+  const DWORD waited = WaitForSingleObject(handle_->mutex, static_cast<DWORD>(patience.count()));
   handle_->held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 

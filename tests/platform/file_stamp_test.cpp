@@ -86,5 +86,18 @@ TEST_F(FileStampTest, TheUpdateLockKeepsASecondHolderWaiting) {
   EXPECT_TRUE(secondHeld);
 }
 
+// One that keeps it past the patience makes the second give up, and say so:
+// the exit save then never merges without it.
+TEST_F(FileStampTest, TheUpdateLockIsGivenUpAfterThePatience) {
+  const std::string dic = file("dic.txt");
+  const FileUpdateLock first(dic);
+  ASSERT_TRUE(first.held());
+  bool secondHeld = true;
+  std::thread second(
+      [&] { secondHeld = FileUpdateLock(dic, std::chrono::milliseconds(100)).held(); });
+  second.join();
+  EXPECT_FALSE(secondHeld);
+}
+
 }  // namespace
 }  // namespace qem

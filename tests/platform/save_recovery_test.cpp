@@ -2,13 +2,16 @@
 // only when the file is exactly as the killed save left it, from a copy of
 // this user's that is complete; everything else is kept and reported.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/own_file_names.h"
 #include "platform/recovery_notices.h"
+#include "platform/update_lock.h"
 #include "tests/platform/files_fixture.h"
 
 namespace qem {
@@ -277,6 +281,38 @@ TEST_F(SaveRecoveryTest, AnotherUsersFilesAreNeverActedOn) {
   EXPECT_EQ(get(theirs), kOld);
   EXPECT_EQ(entries(), before);
   EXPECT_EQ(get(planted), "evil - X\r\n");
+}
+
+// Another user who may read the folder cannot keep this user's exit save
+// waiting: the lock is a file only this user can open.
+TEST_F(SaveRecoveryTest, AnotherUserCannotHoldTheUpdateLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a second user";
+  put(path("dic.txt"), kOld);
+  ::chmod(dir_.c_str(), 0755);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+    // All another user can take: the folder, and the file read-only.
+    const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    const int file = ::open(path("dic.txt").c_str(), O_RDONLY);
+    ::flock(folder, LOCK_EX);
+    ::flock(file, LOCK_EX);
+    const char byte = 'x';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const bool held = FileUpdateLock(path("dic.txt"), std::chrono::milliseconds(200)).held();
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(modeOf(stateFolder()) & 07777, 0700u);
 }
 
 }  // namespace
