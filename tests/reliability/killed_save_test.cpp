@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@
 namespace qem::testing {
 namespace {
 
-constexpr std::size_t kLines = 25000;  // about 1.2 MB: the copy takes two writes
+constexpr std::size_t kLines = 25000;  // about 1 MB
 
 // An environment variable set for as long as the object lives.
 class Setting {
@@ -152,6 +153,55 @@ TEST_P(KilledSave, AtEveryStepTheNextStartLeavesTheOldOrTheNewContent) {
             << seen["cut short"] << "\n";
   EXPECT_GT(seen["cut short"], 0);
   EXPECT_GT(seen["old"], 0);
+}
+
+// A power cut while a writable file in a locked folder is written in place:
+// the temporary folder is a tmpfs, as on many systems, and comes back empty
+// (unmounted and mounted again). The copy of the old content was never
+// there: the next start finds it in the state folder and puts it back.
+TEST(KilledSaveAndPowerCut, TheCopyOutlivesTheTemporaryFolder) {
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
+  ScratchFolder scratch;
+  const std::string temporary = scratch.file("tmp");
+  MakeFolder(temporary, 0777);
+  auto mount = std::make_unique<TmpfsMount>(temporary, "size=16m");
+  if (!mount->mounted()) GTEST_SKIP() << mount->reason();
+  const std::string folder = scratch.file("files");
+  MakeFolder(folder, 0777);
+  const std::string stateHome = scratch.file("state");
+  MakeFolder(stateHome, 0777);
+  const Setting state("XDG_STATE_HOME", stateHome);
+  const Setting tmpdir("TMPDIR", temporary);
+  const std::string dic = folder + "/dic.txt";
+  const std::string oldContent = JoinLines(BigDictionary(0, kLines));
+  WriteBytes(dic, oldContent);
+  SetMode(dic, 0666);
+  SetMode(folder, 0555);
+  ChildLimits limits;
+  limits.unprivileged = true;
+  // The second write is the file's own, after the one of the copy: the file
+  // is emptied and the kill comes before any new byte.
+  const ChildResult killed =
+      RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                  "inject=pwrite64:signal=SIGKILL:when=2", QEM_DICTIONARY_WRITER, dic,
+                  std::to_string(kLines), "1"},
+                 limits);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
+  ASSERT_EQ(ReadBytes(dic), "");
+  // The power cut: whatever the temporary folder held is gone.
+  mount.reset();
+  mount = std::make_unique<TmpfsMount>(temporary, "size=16m");
+  ASSERT_TRUE(mount->mounted());
+
+  const ChildResult next = RunProgram({QEM_DICTIONARY_WRITER, dic, "--start-and-close"}, limits);
+  EXPECT_EQ(next.exitCode, 0) << next.describe();
+  EXPECT_TRUE(ReadBytes(dic) == oldContent)
+      << "the next start left " << ReadBytes(dic).size() << " bytes";
+  EXPECT_EQ(next.errors,
+            "A save of " + dic + " was cut short; its old content has been put back\n");
+  SetMode(folder, 0777);
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlace, KilledSave,

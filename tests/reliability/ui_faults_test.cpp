@@ -449,7 +449,8 @@ TEST(AbandonedInPlaceSave, TheNextLoadGetsTheOldContentBackAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder scratch;
-    const EnvironmentSetting state("XDG_STATE_HOME", scratch.file("state"));
+    ScratchFolder stateHome;
+    const EnvironmentSetting state("XDG_STATE_HOME", stateHome.path());
     const std::string dic = scratch.file("dic.txt");
     WriteBytes(dic, oldContent);
     ASSERT_EQ(::link(dic.c_str(), scratch.file("second name").c_str()), 0);
