@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <string_view>
 
+namespace qem {
+class ContentDigester;
+}
+
 namespace qem::posix {
 
 class FileDescriptor {
@@ -55,7 +59,8 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset);
 
 // Copies the first `size` bytes of `from` to `to` from offset 0 on, then
 // cuts `to` to `size` bytes and flushes it to disk; false on any failure.
-bool CopyContent(int from, int to, off_t size);
+// The bytes copied also go to `digest` when there is one.
+bool CopyContent(int from, int to, off_t size, ContentDigester* digest = nullptr);
 
 // Flushes a file to disk; file systems that cannot (EINVAL, EROFS) count as done.
 bool Flush(int fd);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/posix/file_descriptor.h"
+#include "platform/save_journal.h"
 
 namespace qem::posix {
 
@@ -30,7 +31,7 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   return true;
 }
 
-bool CopyContent(int from, int to, off_t size) {
+bool CopyContent(int from, int to, off_t size, ContentDigester* digest) {
   std::vector<char> buffer(std::size_t{1} << 20);
   for (off_t done = 0; done < size;) {
     const auto want =
@@ -39,7 +40,9 @@ bool CopyContent(int from, int to, off_t size) {
     if (got < 0 && errno == EINTR) continue;
     if (got == 0) errno = EIO;  // the file shrank under us
     if (got <= 0) return false;
-    if (!WriteAllAt(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), done)) {
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+    if (digest != nullptr) digest->add(piece);
+    if (!WriteAllAt(to, piece, done)) {
       return false;
     }
     done += got;

@@ -231,31 +231,25 @@ std::string UserName(uid_t uid) {
   return std::to_string(uid);
 }
 
-// Copies `size` bytes of `from` into `to` from their starts, feeding the
-// digest, and flushes `to`; false on any failure.
-bool CopyAndDigest(int from, int to, off_t size, std::uint64_t& digest) {
-  ContentDigester digester;
-  std::vector<char> buffer(std::size_t{1} << 20);
-  for (off_t done = 0; done < size;) {
-    const auto want =
-        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), size - done));
-    const ssize_t got = ::pread(from, buffer.data(), want, done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got == 0) errno = EIO;  // the file shrank under us
-    if (got <= 0) return false;
-    const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
-    digester.add(piece);
-    if (!WriteAllAt(to, piece, done)) return false;
-    done += got;
-  }
-  digest = digester.value();
-  return Flush(to);
-}
-
 // A file written under a temporary name (`temporary`, registered so that a
 // signal removes it) and then given `name`, which must be new.
 bool GiveName(const std::string& temporary, const std::string& name) {
   return ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace
+
+std::string UserStateFolder(bool create);
+
+namespace {
+
+// Where copies of a file in `beside` may be: there, and the state folder
+// when it exists.
+std::vector<std::string> FoldersOfCopies(const std::string& beside) {
+  std::vector<std::string> folders = {beside};
+  const std::string stateFolder = UserStateFolder(false);
+  if (!stateFolder.empty() && stateFolder != beside) folders.push_back(stateFolder);
+  return folders;
 }
 
 }  // namespace
@@ -346,9 +340,13 @@ bool MakeSaveCopy(const std::string& target, int file, SaveCopy& copy) {
   if (journalFile.get() < 0) return fail();
   // The umask may have taken more than it should: recovery counts only
   // copies of mode 600.
+  ContentDigester digester;
   if (::fchmod(backup.get(), 0600) != 0 || ::fchmod(journalFile.get(), 0600) != 0 ||
-      !CopyAndDigest(file, backup.get(), info.st_size, journal.oldDigest) ||
-      !WriteAll(journalFile.get(), JournalHeaderText(journal)) || !Flush(journalFile.get())) {
+      !CopyContent(file, backup.get(), info.st_size, &digester)) {
+    return fail();
+  }
+  journal.oldDigest = digester.value();
+  if (!WriteAll(journalFile.get(), JournalHeaderText(journal)) || !Flush(journalFile.get())) {
     return fail();
   }
   const std::string identity = IdentityOf(info);
@@ -429,11 +427,7 @@ void RecoverSaveOf(const std::string& target, const std::string& shownName, int 
   SaveJournal self = JournalIdentity(file, target);
   const std::string identity = IdentityOf(info);
   const std::string beside = FolderPart(target);
-  std::vector<std::string> folders = {beside};
-  const std::string stateFolder = UserStateFolder(false);
-  if (!stateFolder.empty() && stateFolder != beside) folders.push_back(stateFolder);
-
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : FoldersOfCopies(beside)) {
     std::vector<OwnEntry> left;
     for (OwnEntry& entry : FolderIndex::instance().take(folder, base, fresh)) {
       if (entry.own.kind != OwnFileKind::kBackup) {
@@ -508,11 +502,7 @@ void RecoverSaveOf(const std::string& target, const std::string& shownName, int 
 
 void RemoveAbandonedFilesOf(const std::string& target) {
   const std::string base = OwnFileBase(target);
-  const std::string beside = FolderPart(target);
-  std::vector<std::string> folders = {beside};
-  const std::string stateFolder = UserStateFolder(false);
-  if (!stateFolder.empty() && stateFolder != beside) folders.push_back(stateFolder);
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : FoldersOfCopies(FolderPart(target))) {
     for (const OwnEntry& entry : FolderIndex::instance().take(folder, base, false)) {
       // A copy is for recovery alone (with no journal, maybe an older
       // version's, it is only kept); a journal goes once its copy has.

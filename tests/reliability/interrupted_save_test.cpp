@@ -55,27 +55,6 @@ struct SaveWay {
 
 void PrintTo(const SaveWay& way, std::ostream* out) { *out << way.name; }
 
-// XDG_STATE_HOME names `folder` while the object lives.
-class StateFolderSet {
- public:
-  explicit StateFolderSet(const std::string& folder) {
-    if (const char* state = std::getenv("XDG_STATE_HOME")) saved_ = state;
-    ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
-  }
-  ~StateFolderSet() {
-    if (saved_.empty()) {
-      ::unsetenv("XDG_STATE_HOME");
-    } else {
-      ::setenv("XDG_STATE_HOME", saved_.c_str(), 1);
-    }
-  }
-  StateFolderSet(const StateFolderSet&) = delete;
-  StateFolderSet& operator=(const StateFolderSet&) = delete;
-
- private:
-  std::string saved_;
-};
-
 class InterruptedSave : public ::testing::TestWithParam<SaveWay> {};
 
 // Our backups of `target`'s old content, wherever they are.
@@ -116,7 +95,7 @@ TEST_P(InterruptedSave, SigkillAtRandomMomentsLeavesOldOrNewContent) {
   }
   // Writers and the saves between kills run as the way needs, their backups
   // going to a state folder of this test's own.
-  const StateFolderSet stateFolderSet(stateHome.path());
+  const EnvironmentSetting stateFolderSet("XDG_STATE_HOME", stateHome.path());
   ChildLimits limits;
   limits.unprivileged = way.lockedFolder;
   auto saveOld = [&] {

@@ -26,28 +26,6 @@ namespace {
 
 constexpr std::size_t kLines = 25000;  // about 1 MB
 
-// An environment variable set for as long as the object lives.
-class Setting {
- public:
-  Setting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~Setting() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  Setting(const Setting&) = delete;
-  Setting& operator=(const Setting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 std::string Strace() {
   for (const char* candidate : {"/usr/bin/strace", "/bin/strace"}) {
     if (::access(candidate, X_OK) == 0) return candidate;
@@ -86,7 +64,7 @@ TEST_P(KilledSave, AtEveryStepTheNextStartLeavesTheOldOrTheNewContent) {
   MakeFolder(folder, 0777);
   const std::string stateHome = scratch.file("state");
   MakeFolder(stateHome, 0777);
-  const Setting state("XDG_STATE_HOME", stateHome);
+  const EnvironmentSetting state("XDG_STATE_HOME", stateHome);
   ChildLimits limits;
   limits.unprivileged = way.lockedFolder;
   if (RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "true"}, limits).exitCode != 0) {
@@ -172,8 +150,8 @@ TEST(KilledSaveAndPowerCut, TheCopyOutlivesTheTemporaryFolder) {
   MakeFolder(folder, 0777);
   const std::string stateHome = scratch.file("state");
   MakeFolder(stateHome, 0777);
-  const Setting state("XDG_STATE_HOME", stateHome);
-  const Setting tmpdir("TMPDIR", temporary);
+  const EnvironmentSetting state("XDG_STATE_HOME", stateHome);
+  const EnvironmentSetting tmpdir("TMPDIR", temporary);
   const std::string dic = folder + "/dic.txt";
   const std::string oldContent = JoinLines(BigDictionary(0, kLines));
   WriteBytes(dic, oldContent);

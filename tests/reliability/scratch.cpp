@@ -57,6 +57,22 @@ TmpfsMount::~TmpfsMount() {
   if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
 }
 
+EnvironmentSetting::EnvironmentSetting(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    wasSet_ = true;
+    saved_ = old;
+  }
+  ::setenv(name, value.c_str(), 1);
+}
+
+EnvironmentSetting::~EnvironmentSetting() {
+  if (wasSet_) {
+    ::setenv(name_, saved_.c_str(), 1);
+  } else {
+    ::unsetenv(name_);
+  }
+}
+
 void WriteBytes(const std::string& fileName, std::string_view bytes) {
   const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) Fail("open", fileName);

@@ -44,6 +44,21 @@ class TmpfsMount {
   std::string reason_;
 };
 
+// An environment variable set for as long as the object lives, and put
+// back as it was (or unset) at the end.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const std::string& value);
+  ~EnvironmentSetting();
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  const char* name_;
+  bool wasSet_ = false;
+  std::string saved_;
+};
+
 void WriteBytes(const std::string& fileName, std::string_view bytes);
 std::string ReadBytes(const std::string& fileName);
 bool Exists(const std::string& name);

@@ -382,28 +382,6 @@ TEST(UiOutOfMemory, RealExhaustionDuringLoadLosesNothing) {
 namespace qem::testing {
 namespace {
 
-// An environment variable set for as long as the object lives.
-class EnvironmentSetting {
- public:
-  EnvironmentSetting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvironmentSetting() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  EnvironmentSetting(const EnvironmentSetting&) = delete;
-  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 // A save of "dic.txt" in place (it has a second name) killed after its first
 // bytes, in a child; with `stop` the child is only stopped there, still at
 // work, and its id returned to be killed later.
