@@ -108,11 +108,40 @@ start=$(date +%s%N)
 for _ in $(seq 1 20); do $ssh qem-host-1 true; done
 login_ms=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.0f", (b - a) / 20 / 1e6}')
 
+# Many files: 100 of 1 MB, each a job of its own with --each (its input sent
+# and its result brought back by rsync, each over a login of its own),
+# against one local run writing them into a folder.
+mkdir "$work/files"
+head -c $((100 * 1000 * 1000)) "$work/big.qem" | split -d -a 3 -b 1000000 --additional-suffix=.qem - "$work/files/f"
+files_bytes=$((100 * 1000 * 1000))
+each_s=$(
+  start=$(date +%s%N)
+  "$root/scripts/qem2txt-parallel" --ssh "$ssh" -S "$hosts" --cli "$cli" --each -c 1252 \
+    -d "$work/big.dic" "$work/files/"*.qem
+  awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.2f", (b - a) / 1e9}'
+)
+cat "$work/files/"*.txt | md5sum | cut -d' ' -f1 >"$work/each.sum"
+rm -f "$work/files/"*.txt
+start=$(date +%s%N)
+"$cli" -c 1252 -d "$work/big.dic" -j "$cores" --output-dir "$work/files-out" "$work/files/"*.qem
+local_files_s=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.2f", (b - a) / 1e9}')
+
 failed=0
+[ "$(cat "$work/each.sum")" = "$(cat "$work/files-out/"*.txt | md5sum | cut -d' ' -f1)" ] ||
+  { echo "  the results of --each differ from the local ones" >&2; failed=1; }
 [ "${sums[carry]}" = "${sums[floor]}" ] && [ "${sums[stream]}" = "${sums[floor]}" ] || { echo "  the input carried over ssh came back changed" >&2; failed=1; }
 for name in here here_lf script script_j2; do
   [ "${sums[$name]}" = "${sums[local]}" ] || { echo "  output of $name differs from the local run" >&2; failed=1; }
 done
+
+echo
+echo "Many files: 100 of 1 MB"
+printf '  %-58s %7.2f s %7.0f MB/s\n' "qem2txt-cli -j $cores --output-dir (one local run)" "$local_files_s" \
+  "$(awk -v b="$files_bytes" -v s="$local_files_s" 'BEGIN {print b / s / 1e6}')"
+printf '  %-58s %7.2f s %7.0f MB/s\n' "qem2txt-parallel --each over ssh, 100 jobs" "$each_s" \
+  "$(awk -v b="$files_bytes" -v s="$each_s" 'BEGIN {print b / s / 1e6}')"
+printf '  %-58s %7.0f ms\n' "  a file's cost over ssh, $((2 * per_host)) at once" \
+  "$(awk -v e="$each_s" -v p=$((2 * per_host)) 'BEGIN {print e / 100 * p * 1000}')"
 
 echo
 echo "Where the time goes"
