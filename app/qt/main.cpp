@@ -56,7 +56,10 @@ int main(int argc, char* argv[]) {
   // 3. Form2, the entry dialog, hidden until Edit Dictionary shows it.
   qem::qt::EntryDialogWindow form2(*codePage, &form1);
   form1.attachForm2(form2);
-  quitRequests.watch(form1);
+  // From a request on, messages go to standard error: one request ends the
+  // program even when the exit save has something to say.
+  quitRequests.watch(form1, [&form1] { form1.quitRequested(); });
+  if (quitRequests.received()) form1.quitRequested();
 
   // 4. Show the main window and run until it is closed.
   int exitCode = 0;

@@ -54,6 +54,7 @@ QuitRequests::~QuitRequests() {
 
 void QuitRequests::closeWindows() {
   received_ = true;
+  if (beforeClosing_) beforeClosing_();
   // A dialog or error box up first, as its close box would (Cancel, OK);
   // then the main window, which ends the event loop.
   for (int i = 0; i < 8; ++i) {

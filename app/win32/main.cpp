@@ -9,6 +9,7 @@
 #include "platform/commandline.h"
 #include "platform/program.h"
 #include "ui/app_title.h"
+#include "ui/quit_aware_display.h"
 #include "ui/win32/common_dialogs.h"
 #include "ui/win32/entry_dialog_window.h"
 #include "ui/win32/main_window.h"
@@ -21,7 +22,9 @@ int RunProgram(HINSTANCE instance) {
 
   // The application: its title for error boxes, its window classes.
   const std::unique_ptr<CodePage> codePage = UserCodePage();
-  ErrorBox errors(ApplicationTitleFor(ProgramFileName(), "\\:", *codePage));
+  const std::string title = ApplicationTitleFor(ProgramFileName(), "\\:", *codePage);
+  ErrorBox box(title);
+  QuitAwareErrorDisplay errors(box, title);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   MainWindow::RegisterWindowClasses(instance);

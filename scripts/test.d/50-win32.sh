@@ -105,6 +105,35 @@ done
 echo "qem2txt-cli: $cases random cases byte-identical"
 qem_add_passed "$cases"
 
+# --- the batch command's refusals ---------------------------------------------
+step "qem2txt-cli.exe: a dictionary that is not text, two results that are one file"
+refusals=$work/refusals
+mkdir -p "$refusals/out"
+printf 'xa\n' >"$refusals/a.qem"
+printf 'xa\n' >"$refusals/b.qem"
+printf '\xff\xfea\0 \0-\0 \0b\0\r\0\n\0' >"$refusals/utf16.txt"
+printf 'a - b\r\n' >"$refusals/dic.txt"
+printf 'old\n' >"$refusals/out/a.txt"
+ln "$refusals/out/a.txt" "$refusals/out/b.txt"
+status=0
+(cd "$refusals" && wine "$win_cli" -d utf16.txt a.qem >utf16.out 2>utf16.err) || status=$?
+if [ "$status" != 1 ] || ! tr -d '\r' <"$refusals/utf16.err" |
+  grep -qxF "qem2txt-cli: dictionary utf16.txt is UTF-16 text; save it in the code page"; then
+  echo "qem2txt-cli.exe took a UTF-16 dictionary (status $status):" >&2
+  cat "$refusals/utf16.err" >&2
+  exit 1
+fi
+status=0
+(cd "$refusals" && wine "$win_cli" -d dic.txt --output-dir out a.qem b.qem >link.out 2>link.err) ||
+  status=$?
+if [ "$status" != 2 ] || [ "$(cat "$refusals/out/a.txt")" != old ] ||
+  ! grep -qF "are the same file" "$refusals/link.err"; then
+  echo "qem2txt-cli.exe wrote two results into one file (status $status):" >&2
+  cat "$refusals/link.err" >&2
+  exit 1
+fi
+qem_pass "qem2txt-cli.exe: a UTF-16 dictionary refused (status 1), two results through a hard link refused (status 2)"
+
 # --- case rules: the system's tables against the Linux stand-in --------------
 step "case tables: Windows API against the Linux stand-in"
 host_build=$(qem_build_dir win32host)
@@ -184,6 +213,16 @@ if ! tr -d '\r' <"$gui/dic.txt" | grep -qxF -- "$key - session end"; then
   echo "the end of the session lost the entry added" >&2
   exit 1
 fi
+# The session ends with a message due at exit ("dic.txt" cannot be read): no
+# box waits, the message goes to standard error, the program ends itself.
+rm -f "$gui/dic.txt"
+mkdir "$gui/dic.txt"
+if ! drive --end-session-message qem2txt.exe sample.qem session-errors.txt; then
+  echo "qem2txt.exe waited at the end of the session with a message due" >&2
+  exit 1
+fi
+wineserver -w
+rmdir "$gui/dic.txt"
 # Two instances, each adding its own entry, closed at once: both entries kept.
 cp examples/dic.txt "$gui/dic.txt"
 if ! drive --two-instances qem2txt.exe sample.qem '^Dept' "first instance" '^Pls' "second instance"; then
@@ -197,6 +236,6 @@ for line in '^Dept - first instance' '^Pls - second instance'; do
     exit 1
   fi
 done
-qem_pass "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session, two instances"
+qem_pass "qem2txt.exe: error box at start, conversion at start, ReConvert, Save, entry dialog, dic.txt written with CR LF, exit save at the end of the session, a message due then on standard error without a box, two instances"
 qem_add_passed "$(grep -c '^ok:' "$work/driver.log")"
 qem_summary win32

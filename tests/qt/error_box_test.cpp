@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "qt_test_support.h"
 
@@ -121,6 +129,68 @@ TEST(ErrorBox, AFailedExitSaveIsShown) {
   EXPECT_EQ(shown.text.toStdString(), "Cannot create file " + folder.dicPath().string() + ".");
   windows.form1->destroyForm();  // once only
   EXPECT_EQ(count, 1);
+}
+
+// After a quit request that did not come from the user (a signal, the end of
+// the session) the message due at exit goes to standard error: no box waits
+// for a person who may not be there, so one request ends the program. After
+// the user's own close it is the error box, as ever.
+TEST(ErrorBox, AfterAQuitRequestTheExitMessageGoesToStandardError) {
+  const struct {
+    const char* name;
+    std::function<void(MainWindow&)> quit;
+    bool box;
+  } cases[] = {
+      {"the user closes the window",
+       [](MainWindow& form1) {
+         form1.close();
+         QCoreApplication::quit();
+       },
+       true},
+      {"the session ends: a quit while the window is shown",
+       [](MainWindow&) { QCoreApplication::quit(); }, false},
+      {"a signal",
+       [](MainWindow& form1) {
+         form1.quitRequested();  // as QuitRequests does, then it closes the window
+         form1.close();
+         QCoreApplication::quit();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::filesystem::remove(folder.dicPath());
+    std::filesystem::create_directory(folder.dicPath());  // cannot be read: said at exit
+    ShownBox shown;
+    int count = 0;
+    RecordErrorBox(shown, count);  // the start's "Cannot open file"
+    Windows windows(folder);
+    ASSERT_EQ(count, 1);
+    windows.showActive();
+    // Within the event loop, as in the program: a quit ends it.
+    QTimer::singleShot(0, windows.form1.get(), [&] { c.quit(*windows.form1); });
+    QApplication::exec();
+    RecordErrorBox(shown, count);
+    ::testing::internal::CaptureStderr();
+    windows.form1->destroyForm();
+    // Only the program's own lines: the offscreen platform has its say too.
+    std::string errors;
+    std::istringstream lines(::testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("Qem2txt: ")) errors += line + "\n";
+    }
+    const std::string message =
+        "Dictionary not saved: cannot open file " + folder.dicPath().string() + ".";
+    if (c.box) {
+      EXPECT_EQ(count, 2);
+      EXPECT_EQ(shown.text.toStdString(), message);
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_EQ(count, 1) << "a box was shown after the quit request";
+      EXPECT_EQ(errors, "Qem2txt: " + message + "\n");
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #     "dic.txt";
 #  2. SIGTERM, SIGHUP and SIGINT after an entry was added: the program ends
 #     with status 0 and the exit save has written the entry;
+#     One SIGTERM also ends it when a message is due at exit: the message
+#     goes to standard error. Two instances adding the same key: the last
+#     one's line stays, once, and its exit says so (a box, or standard error
+#     after SIGTERM);
 #  3. a "dic.txt" that is a FIFO: the start shows "Cannot open file" at once
 #     instead of hanging, and the exit leaves the FIFO and says so.
 #   exit_requests.sh PROGRAM
@@ -32,10 +36,12 @@ cp "$program" "$work/app/qem2txt"
 cd "$work"
 
 
-# Starts the program on a source file holding $1; its pid goes into $started.
+# Starts the program on a source file holding $1, named $2 (default $1)
+# with its log beside it; its pid goes into $started.
 start_on() {
-  printf '%s' "$1" >"$work/$1.qem"
-  "$work/app/qem2txt" "$work/$1.qem" >"$work/$1.log" 2>&1 &
+  local name=${2:-$1}
+  printf '%s' "$1" >"$work/$name.qem"
+  "$work/app/qem2txt" "$work/$name.qem" >"$work/$name.log" 2>&1 &
   started=$!
   pids+=($started)
 }
@@ -132,6 +138,66 @@ wait "$pid" || fail "SIGTERM with the dialog up: the program ended with $?"
 printf 'a - b\r\n' | cmp -s - "$work/app/dic.txt" || fail "SIGTERM with the dialog up changed dic.txt"
 echo "exit_requests: SIGTERM with the entry dialog up: ok"
 
+# One SIGTERM with a message due at exit ("dic.txt" cannot be read): the
+# message goes to standard error and the program ends; no box waits.
+rm -rf "$work/app/dic.txt"
+mkdir "$work/app/dic.txt"
+printf 'x' >"$work/due.qem"
+"$work/app/qem2txt" "$work/due.qem" >"$work/due.log" 2>&1 &
+pid=$!
+pids+=($pid)
+box=$(window_of "$pid" qem2txt)  # the start's "Cannot open file"
+xdotool windowactivate --sync "$box" key Return
+window_of "$pid" "QEM to TXT" >/dev/null
+kill -s TERM "$pid"
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "one SIGTERM with a message due did not end the program (a box waits: $(xdotool search --all --onlyvisible --pid "$pid" --name . getwindowname %@ 2>/dev/null | tr '\n' ' '))"
+fi
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "SIGTERM with a message due: the program ended with status $status"
+grep -qxF "qem2txt: Dictionary not saved: cannot open file $work/app/dic.txt." "$work/due.log" ||
+  fail "SIGTERM with a message due: the message is not on standard error"
+[ -d "$work/app/dic.txt" ] || fail "SIGTERM with a message due: dic.txt was replaced"
+rmdir "$work/app/dic.txt"
+echo "exit_requests: one SIGTERM with a message due ends the program, the message on standard error: ok"
+
+# Two instances adding the same new key: the one closed last puts its line
+# over the other's and says so, in a box when the user closes it and on
+# standard error after SIGTERM; never a second line with that key.
+for how in close TERM; do
+  printf 'a - b\r\n' >"$work/app/dic.txt"
+  start_on same same-first
+  first=$started
+  first_window=$(window_of "$first" "QEM to TXT")
+  start_on same same-second
+  second=$started
+  second_window=$(window_of "$second" "QEM to TXT")
+  add_entry "$first_window" same "first"
+  add_entry "$second_window" same "second"
+  xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4
+  wait_gone "$first" "$first_window"
+  if [ "$how" = close ]; then
+    xdotool windowactivate --sync "$second_window" key --clearmodifiers alt+F4
+    box=$(window_of "$second" qem2txt)
+    xdotool windowactivate --sync "$box" key Return
+  else
+    kill -s TERM "$second"
+  fi
+  wait_gone "$second"
+  wait "$second" || fail "same key, $how: the second instance ended with $?"
+  [ "$(tr -d '\r' <"$work/app/dic.txt" | grep -c '^same - ')" -eq 1 ] ||
+    fail "same key, $how: not exactly one line with the key"
+  has_line "same - second" || fail "same key, $how: the last line is not the second's"
+  has_line "a - b" || fail "same key, $how: the old entry is gone"
+  if [ "$how" = TERM ]; then
+    grep -qF "qem2txt: Dictionary saved to $work/app/dic.txt; entries changed elsewhere since the start now hold this run's change: same (was \"same - first\")" \
+      "$work/same-second.log" || fail "same key, TERM: the conflict is not on standard error"
+  fi
+  echo "exit_requests: two instances adding one key, the second ended by $how: one line, said: ok"
+done
+
 # 3. A FIFO as "dic.txt": refused at once, left alone at exit.
 rm "$work/app/dic.txt"
 mkfifo "$work/app/dic.txt"
@@ -148,4 +214,4 @@ wait_gone "$pid"
 wait "$pid" || fail "FIFO: the program ended with $?"
 [ -p "$work/app/dic.txt" ] || fail "FIFO: dic.txt is no longer the FIFO"
 echo "exit_requests: a FIFO as dic.txt is refused without hanging: ok"
-echo "exit_requests: 7 passed, 0 failed"
+echo "exit_requests: 10 passed, 0 failed"

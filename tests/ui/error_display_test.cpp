@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "platform/errors.h"
 #include "ui/error_display.h"
+#include "ui/quit_aware_display.h"
 
 namespace qem {
 namespace {
@@ -80,6 +81,22 @@ TEST(RunHandler, AbandonsTheHandlerAtTheFailure) {
   });
   EXPECT_FALSE(reachedAfterFailure);
   EXPECT_EQ(display.texts, std::vector<std::string>{"stop."});
+}
+
+// Until a quit request the box shows every message; from it on, standard
+// error does, one line each with the program's name, and the box no more.
+TEST(QuitAwareErrorDisplay, SendsMessagesToStandardErrorOnceAQuitIsRequested) {
+  FakeErrorDisplay box;
+  QuitAwareErrorDisplay display(box, "qem2txt");
+  ::testing::internal::CaptureStderr();
+  RunHandler(display, [] { throw Error(ErrorKind::Open, CannotOpenFileMessage("/q/dic.txt")); });
+  EXPECT_FALSE(display.unattended());
+  display.quitRequested();
+  RunHandler(display, [] { throw Error(ErrorKind::Open, CannotOpenFileMessage("/q/dic.txt")); });
+  RunHandler(display, [] { throw Error(ErrorKind::Other, "second"); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "qem2txt: Cannot open file /q/dic.txt.\nqem2txt: second.\n");
+  EXPECT_EQ(box.texts, std::vector<std::string>{"Cannot open file /q/dic.txt."});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 //   gui_driver.exe EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE
 //   gui_driver.exe --missing-file PROGRAM FILE
 //   gui_driver.exe --end-session PROGRAM FILE KEY REPLACEMENT
+//   gui_driver.exe --end-session-message PROGRAM FILE ERRORS-FILE
 //   gui_driver.exe --two-instances PROGRAM FILE KEY1 REPLACEMENT1 KEY2 REPLACEMENT2
 // It starts PROGRAM with FILE as its argument (started from here, the
 // program shares this process's desktop), expects the main window to show
@@ -87,15 +88,27 @@ std::string MessageBoxText(HWND box) {
   return {};
 }
 
-HANDLE Start(const char* programFile, const char* argument) {
+// Starts the program; with `errorsFile`, its standard error goes there.
+HANDLE Start(const char* programFile, const char* argument, const char* errorsFile = nullptr) {
   std::string commandLine = std::string("\"") + programFile + "\" \"" + argument + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION program{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &program)) {
-    return nullptr;
+  HANDLE errors = INVALID_HANDLE_VALUE;
+  if (errorsFile != nullptr) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    errors = CreateFileA(errorsFile, GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = errors;
   }
+  PROCESS_INFORMATION program{};
+  const BOOL started =
+      CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, errorsFile != nullptr, 0,
+                     nullptr, nullptr, &startup, &program);
+  if (errors != INVALID_HANDLE_VALUE) CloseHandle(errors);
+  if (!started) return nullptr;
   CloseHandle(program.hThread);
   return program.hProcess;
 }
@@ -303,6 +316,40 @@ int RunSessionEnd(const char* programFile, const char* file, const std::string& 
   return Summary();
 }
 
+// The session ends with a message due at exit ("dic.txt" cannot be read,
+// which the start's error box said): WM_ENDSESSION returns at once, no box
+// waits, the message is on standard error and the program ends by itself.
+int RunSessionEndWithMessage(const char* programFile, const char* file, const char* errorsFile) {
+  HANDLE program = Start(programFile, file, errorsFile);
+  if (program == nullptr) {
+    Check(false, "the program starts");
+    return 1;
+  }
+  HWND box = nullptr;
+  Check(WaitFor([&] { return (box = VisibleWindowOf(kDialogClass, program)) != nullptr; }, 60),
+        "the start's error box opens");
+  if (box != nullptr) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  HWND form1 = nullptr;
+  Check(WaitFor([&] { return (form1 = VisibleWindowOf(kForm1Class, program)) != nullptr; }, 20),
+        "the main window opens after the box");
+  if (form1 == nullptr) {
+    TerminateProcess(program, 1);
+    return Summary();
+  }
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(form1, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+  Check(answer == TRUE, "the program lets the session end");
+  Check(SendMessageTimeoutA(form1, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000,
+                            &answer) != 0,
+        "WM_ENDSESSION returns without waiting on a box");
+  Check(VisibleWindowOf(kDialogClass, program) == nullptr, "no box is up");
+  Check(EndsWithStatusZero(program), "the program ends by itself");
+  const std::string errors = ReadFile(errorsFile);
+  Check(errors.find("qem2txt: Dictionary not saved: cannot open file ") != std::string::npos,
+        "the message is on standard error: " + errors);
+  return Summary();
+}
+
 // Two instances on one dictionary, each adding its own entry, closed at the
 // same moment: the script then finds both entries in "dic.txt".
 int RunTwoInstances(const char* programFile, const char* file, const std::string& key1,
@@ -336,6 +383,9 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--end-session") {
     return RunSessionEnd(argv[2], argv[3], argv[4], argv[5]);
   }
+  if (argc == 5 && std::string(argv[1]) == "--end-session-message") {
+    return RunSessionEndWithMessage(argv[2], argv[3], argv[4]);
+  }
   if (argc == 8 && std::string(argv[1]) == "--two-instances") {
     return RunTwoInstances(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
   }
@@ -344,6 +394,7 @@ int main(int argc, char** argv) {
                  "usage: gui_driver EXPECTED-RESULT-FILE KEY REPLACEMENT PROGRAM FILE\n"
                  "       gui_driver --missing-file PROGRAM FILE\n"
                  "       gui_driver --end-session PROGRAM FILE KEY REPLACEMENT\n"
+                 "       gui_driver --end-session-message PROGRAM FILE ERRORS-FILE\n"
                  "       gui_driver --two-instances PROGRAM FILE KEY1 REPLACEMENT1 KEY2 "
                  "REPLACEMENT2\n");
     return 2;

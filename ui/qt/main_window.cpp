@@ -1,6 +1,7 @@
 #include "ui/qt/main_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -66,7 +67,8 @@ MainWindow::MainWindow(const MainWindowSettings& settings)
       memo2Pane_(*memo2Editor_, settings.codePage, settings.paneCapacity),
       openDialog1_(ChooserKind::Open, this),
       saveDialog1_(ChooserKind::Save, this),
-      errorDisplay_(settings.codePage, settings.applicationTitle) {
+      errorBox_(settings.codePage, settings.applicationTitle),
+      errorDisplay_(errorBox_, QFile::encodeName(settings.applicationTitle).toStdString()) {
   setObjectName(DesignText(kForm1.name));
   setWindowTitle(DesignText(kForm1.caption));
   setFont(WindowFont());
@@ -91,6 +93,16 @@ MainWindow::MainWindow(const MainWindowSettings& settings)
                     errorDisplay_},
       Form1Settings{settings.codePage, settings.dictionaryFileName, settings.commandLineFile});
   run(&TForm1::FormCreate);
+  // The quit that a session's end sends; a close by the user has hidden the
+  // window before the quit comes.
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && isVisible()) {
+    quitRequested();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow() { destroyForm(); }

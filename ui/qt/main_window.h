@@ -13,6 +13,7 @@
 #include "ui/qt/qt_busy_cursor.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/scintilla_pane.h"
+#include "ui/quit_aware_display.h"
 
 class QAction;
 class QFrame;
@@ -42,6 +43,12 @@ class MainWindow : public QWidget {
   // FormDestroy through the error frame, once.
   void destroyForm();
 
+  // A request to quit that did not come from the user (a signal): from now
+  // on messages go to standard error, since no one may close a box. The end
+  // of the session, which reaches the application as a quit while this
+  // window is shown, counts too.
+  void quitRequested() { errorDisplay_.quitRequested(); }
+
   TForm1& form() { return *form_; }
   ScintillaTextPane& memo1() { return memo1Pane_; }
   ScintillaTextPane& memo2() { return memo2Pane_; }
@@ -58,6 +65,7 @@ class MainWindow : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void run(void (TForm1::*handler)());
@@ -82,7 +90,8 @@ class MainWindow : public QWidget {
   QtFileChooser openDialog1_;
   QtFileChooser saveDialog1_;
   QtBusyCursor screenCursor_;
-  MessageBoxErrorDisplay errorDisplay_;
+  MessageBoxErrorDisplay errorBox_;
+  QuitAwareErrorDisplay errorDisplay_;  // the box, or standard error once told to quit
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<TForm1> form_;
   bool destroyed_ = false;

@@ -48,7 +48,7 @@ void MainWindow::RegisterWindowClasses(HINSTANCE instance) {
   Splitter::RegisterWindowClass(instance);
 }
 
-MainWindow::MainWindow(Form1Settings settings, ErrorBox& errors)
+MainWindow::MainWindow(Form1Settings settings, QuitAwareErrorDisplay& errors)
     : settings_(std::move(settings)),
       errors_(errors),
       splitter1_([this] { return maxMemo1Width(); },
@@ -263,10 +263,14 @@ void MainWindow::OnDestroy() {
 //
 // OnEndSession: the session ends and the process may go without its window
 // being destroyed, so FormDestroy saves the dictionary now (once: OnDestroy
-// then finds nothing left to save).
+// then finds nothing left to save). No one may be there to close a box, and
+// one would hold up the end of the session: what the save has to say goes
+// to standard error. Then the program ends by itself.
 //
 void MainWindow::OnEndSession() {
+  errors_.quitRequested();
   if (form_) run(&TForm1::FormDestroy);
+  PostQuitMessage(0);
 }
 
 void MainWindow::layout() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ui/convert.h"
+#include "ui/quit_aware_display.h"
 #include "ui/win32/common_dialogs.h"
 #include "ui/win32/edit_controls.h"
 #include "ui/win32/splitter.h"
@@ -22,7 +23,9 @@ class MainWindow {
   static void RegisterWindowClasses(HINSTANCE instance);
 
   // Creates the window hidden with its controls, then runs FormCreate.
-  MainWindow(Form1Settings settings, ErrorBox& errors);
+  // `errors` shows the error box, or writes to standard error once the
+  // session ends (OnEndSession).
+  MainWindow(Form1Settings settings, QuitAwareErrorDisplay& errors);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -54,7 +57,7 @@ class MainWindow {
   void run(void (TForm1::*handler)());
 
   Form1Settings settings_;
-  ErrorBox& errors_;
+  QuitAwareErrorDisplay& errors_;
   HWND hwnd_ = nullptr;
   HWND panel_ = nullptr;
   HWND button2_ = nullptr;
