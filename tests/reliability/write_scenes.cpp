@@ -1,6 +1,7 @@
 #include "tests/reliability/write_scenes.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,11 +55,15 @@ const std::vector<WriteFault>& WriteFaults() {
          }
          return target;
        }},
+      // Neither the file nor its folder writable for the writer, whoever runs
+      // the suite: root's file as nobody, or the caller's own file read-only
+      // (a writable file in a read-only folder is written in place).
       {"FolderNotWritable", Expect::kCannotCreate, true, false,
        [](Scene& s, const std::string& name) {
          const std::string locked = s.folder.file("locked");
          MakeFolder(locked);
          WriteBytes(locked + "/" + name, kOldBytes);
+         SetMode(locked + "/" + name, 0444);
          SetMode(locked, 0555);
          return locked + "/" + name;
        }},
@@ -82,7 +87,18 @@ const std::vector<WriteFault>& WriteFaults() {
 
 std::string Snapshot(const std::string& path) {
   if (!Exists(path)) return "(none)";
-  if (!std::filesystem::is_directory(path)) return ReadBytes(path);
+  if (!std::filesystem::is_directory(path)) {
+    // A file the caller may not read (its own, of mode 0200, when the suite
+    // runs as an ordinary user): what stat tells of it.
+    if (::access(path.c_str(), R_OK) != 0) {
+      struct stat info {};
+      ::stat(path.c_str(), &info);
+      return "(unreadable: " + std::to_string(info.st_size) + " bytes, modified " +
+             std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
+             ", inode " + std::to_string(info.st_ino) + ")";
+    }
+    return ReadBytes(path);
+  }
   std::string text = "[folder]";
   for (const std::string& name : FolderEntries(path)) {
     text += "\n" + name + ": " + Snapshot(path + "/" + name);
