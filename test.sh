@@ -3,7 +3,9 @@
 # scripts/lib/build_dir.sh) and runs the test steps: first
 # "ctest" (the unit and integration suites), then each scripts/test.d/NN-STEP.sh
 # in name order (STEP is its name: examples, sanitizers, fuzz, gui, ...).
-# Every step ends with "STEP: N passed, N failed"; the last line adds them up.
+# Every step ends with "STEP: N passed, N failed, N skipped"; the last line
+# adds them up. A skipped test or check did not run: it is never counted as
+# passed.
 usage() {
   cat <<'EOF'
 Usage: ./test.sh [--only STEP[,STEP...]] [--list] [--fuzz-long]
@@ -70,8 +72,9 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 total_passed=0
 total_failed=0
+total_skipped=0
 finish() {
-  echo "total: $total_passed passed, $total_failed failed"
+  echo "total: $total_passed passed, $total_failed failed, $total_skipped skipped"
   [ "$total_failed" -eq 0 ]
 }
 
@@ -80,12 +83,12 @@ for name in "${chosen[@]}"; do
   status=0
   if [ "$name" = ctest ]; then
     ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
-    read -r passed failed < <(qem_ctest_counts "$log") || true
-    skipped=$(qem_ctest_skipped "$log")
-    echo "ctest: ${passed:-0} passed, ${failed:-0} failed, $skipped skipped"
+    read -r passed failed skipped < <(qem_ctest_counts "$log") || true
+    echo "ctest: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
   else
     bash "$(script_of "$name")" "${step_args[@]}" 2>&1 | tee "$log" || status=$?
-    read -r passed failed < <(sed -n "s/^$name: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p" "$log" |
+    read -r passed failed skipped < <(sed -n -E \
+      "s/^$name: ([0-9]+) passed, ([0-9]+) failed(, ([0-9]+) skipped)?$/\1 \2 \4/p" "$log" |
       tail -1) || true
   fi
   if [ -z "${passed:-}" ]; then
@@ -97,10 +100,11 @@ for name in "${chosen[@]}"; do
   [ $status -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
+  total_skipped=$((total_skipped + ${skipped:-0}))
   if [ $status -ne 0 ]; then
     echo "test.sh: step $name failed" >&2
     finish || exit 1
   fi
-  unset passed failed
+  unset passed failed skipped
 done
 finish

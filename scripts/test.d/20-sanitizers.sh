@@ -23,8 +23,9 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
-read -r passed failed < <(qem_ctest_counts "$log") || true
+read -r passed failed skipped < <(qem_ctest_counts "$log") || true
 qem_add_passed "${passed:-0}"
 qem_add_failed "${failed:-0}"
+qem_add_skipped "${skipped:-0}"
 [ $status -eq 0 ] || [ "${failed:-0}" -gt 0 ] || qem_fail "sanitizers: ctest failed"
 qem_summary sanitizers

@@ -41,14 +41,25 @@ for cp in 1252 1251 932; do
   step "test suites under Wine, ANSI code page $cp"
   # Under load Wine now and again crashes a program as it exits, after its
   # test has passed: a failed test is run once more (the suites also run
-  # natively, where no test is retried); a test that fails twice fails.
-  LC_ALL=${locale_of[$cp]} ctest --test-dir "$build" -j "$jobs" --output-on-failure \
-    --timeout 300 --repeat until-pass:2 >"$work/ctest-$cp.log" ||
-    { cat "$work/ctest-$cp.log"; exit 1; }
-  grep -E '\*\*\*(Failed|Exception)' "$work/ctest-$cp.log" | sed 's/^/passed on its second run: /' || true
-  grep -E 'tests passed' "$work/ctest-$cp.log"
-  read -r passed _ < <(qem_ctest_counts "$work/ctest-$cp.log")
-  qem_add_passed "$passed"
+  # natively, where no test is retried), and named as retried; a test that
+  # fails twice fails.
+  log=$work/ctest-$cp.log
+  retried=0
+  if ! LC_ALL=${locale_of[$cp]} ctest --test-dir "$build" -j "$jobs" --output-on-failure \
+    --timeout 300 >"$log" 2>&1; then
+    qem_ctest_failed "$log" >"$work/retried-$cp.txt"
+    retried=$(wc -l <"$work/retried-$cp.txt")
+    [ "$retried" -gt 0 ] || { cat "$log"; exit 1; }
+    LC_ALL=${locale_of[$cp]} ctest --test-dir "$build" --rerun-failed --output-on-failure \
+      --timeout 300 >"$work/rerun-$cp.log" 2>&1 || { cat "$log" "$work/rerun-$cp.log"; exit 1; }
+    sed 's/^/retried under Wine (failed, then passed on its second run): /' "$work/retried-$cp.txt"
+  fi
+  grep -E 'tests passed' "$log"
+  read -r passed failed skipped < <(qem_ctest_counts "$log")
+  qem_ctest_skipped_names "$log" | sed 's/^/skipped: /'
+  qem_add_passed $((passed + retried))
+  qem_add_skipped "$skipped"
+  [ "$retried" -eq 0 ] || echo "code page $cp: $retried test(s) passed only when retried"
 done
 
 # --- the batch command: byte-identical results -----------------------------
