@@ -247,6 +247,12 @@ TEST_P(UiDictionaryInputTest, LoadsOrShowsWhyAndTheExitKeepsWhatItCouldNotRead) 
       [&] {
         Window window(dic);
         std::string shown = Joined(window.run(&TForm1::FormCreate));
+        // What the start said without failing: only that the run's entries
+        // cannot be saved into this file, naming it.
+        const std::string notice = "Entries added in this run cannot be saved: " + dic + " ";
+        for (const std::string& text : window.errors.texts) {
+          shown += text.starts_with(notice) ? "[entries cannot be saved]|" : text + "|";
+        }
         shown += FingerprintLines(*window.form.DicList) + "|";
         return shown + Joined(window.run(&TForm1::FormDestroy));
       },
@@ -256,8 +262,10 @@ TEST_P(UiDictionaryInputTest, LoadsOrShowsWhyAndTheExitKeepsWhatItCouldNotRead) 
   if (!input.unreadable) {
     const std::string bytes = input.bytes();
     const LineList lines = reference::SplitIntoLines(bytes);
-    EXPECT_EQ(result.report, "ok:" + FingerprintLines(lines) + "|");
     const bool whole = bytes.find('\0') == std::string::npos && sizeBefore == bytes.size();
+    // A file the lines do not hold whole is said at start.
+    EXPECT_EQ(result.report, "ok:" + std::string(whole ? "" : "[entries cannot be saved]|") +
+                                 FingerprintLines(lines) + "|");
     if (whole) {
       EXPECT_EQ(Fingerprint(ReadBytes(dic)), Fingerprint(JoinLines(lines)));
     } else {
