@@ -131,6 +131,25 @@ TEST(ErrorBox, AFailedExitSaveIsShown) {
   EXPECT_EQ(count, 1);
 }
 
+// A dictionary its lines cannot hold is said in the error box at start, and
+// the start goes on with the file named on the command line.
+TEST(ErrorBox, ADictionaryItsLinesCannotHoldIsSaidAtStart) {
+  TempFolder folder;
+  WriteFile(folder.dicPath(), std::string("\xFF\xFE"
+                                          "a\0 \0-\0 \0b\0\r\0\n\0",
+                                          16));
+  WriteFile(folder.path("in.qem"), "text");
+  ShownBox shown;
+  int count = 0;
+  RecordErrorBox(shown, count);
+  Windows windows(folder, folder.path("in.qem").string());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(shown.text.toStdString(),
+            "Entries added in this run cannot be saved: " + folder.dicPath().string() +
+                " is UTF-16 text; save it in the code page.");
+  EXPECT_EQ(windows.form1->memo1().text(), "text");
+}
+
 // After a quit request that did not come from the user (a signal, the end of
 // the session) the message due at exit goes to standard error: no box waits
 // for a person who may not be there, so one request ends the program. After
