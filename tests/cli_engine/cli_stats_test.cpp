@@ -56,6 +56,29 @@ TEST_F(CliTest, StatsWritesEachResultIntoTheOutputFolder) {
   EXPECT_EQ(ReadBytes(PathOf("out/b.txt")), "xb\r\n");
 }
 
+// Standard input, in the double-byte and the UTF-8 page: 82 81 (full-width
+// a) holds the byte 81, which begins no character there and is no key's match.
+TEST_F(CliTest, StatsCountStandardInputInEachKindOfCodePage) {
+  struct Case {
+    const char* codePage;
+    std::string dictionary, text, row;
+  };
+  const std::vector<Case> cases = {
+      {"932", "\x81\x41 - T\r\n\x82\x81 - b\r\n", "\x82\x81\x41\x81\x41\n\x82\x81\n",
+       "    1             1      1  \x81\x41 - T\n    2             2      2  \x82\x81 - b\n"},
+      {"utf-8", "\xD0\xB6 - z\r\n", "\xD0\x96\xD0\xB6\n\xD0\xB6\n",
+       "    1             3      2  \xD0\xB6 - z\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string dictionary = Write("dic.txt", c.dictionary);
+    const ProcessResult run = Cli({"-c", c.codePage, "-d", dictionary, "--stats"}, c.text);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_TRUE(run.standardOutput.starts_with("entry  replacements  lines  written\n" + c.row))
+        << c.codePage << "\n"
+        << run.standardOutput;
+  }
+}
+
 // With -k the table counts every input that converted, and the status
 // still says one failed.
 TEST_F(CliTest, StatsAfterAFailedInputCountTheOthers) {
