@@ -63,15 +63,19 @@ std::string DisplayName(const std::string& input) {
   return input == kStandardInputName ? std::string("(standard input)") : input;
 }
 
+// What an entry did to a line, without the text it left.
 struct Step {
   std::size_t entry;
   std::size_t replacements;
-  std::string text;
 };
 
 }  // namespace
 
-// Writes the traces in the chosen layout, in pieces of kWriteBytes.
+// Writes the traces in the chosen layout, in pieces of kWriteBytes. A line
+// is written in three calls: begin with the steps (for the columns), each
+// step's text as the trace comes to it, end with the result; so no more
+// than the line's own texts are held at a time, however many entries
+// change it.
 class Explainer::Printer {
  public:
   Printer(const LineList& dictionary, const CodePage& codePage, bool json, std::string input)
@@ -81,11 +85,76 @@ class Explainer::Printer {
         input_(std::move(input)),
         entryDigits_(std::to_string(std::max<std::size_t>(dictionary.size(), 1)).size()) {}
 
-  void line(std::uint64_t number, std::string_view text, const std::vector<Step>& steps) {
+  void begin(std::uint64_t number, std::string_view text, const std::vector<Step>& steps) {
+    steps_ = &steps;
+    next_ = 0;
     if (json_) {
-      jsonLine(number, text, steps);
+      out_ += '{';
+      AppendJsonText(out_, "input", input_, nullptr);
+      out_ += ',';
+      AppendJsonNumber(out_, "line", number);
+      out_ += ',';
+      AppendJsonText(out_, "text", text, &codePage_);
+      out_ += ",\"changed\":";
+      out_ += steps.empty() ? "false" : "true";
+      out_ += ",\"steps\":[";
+      return;
+    }
+    out_ += DisplayName(input_) + ":" + std::to_string(number) + ": ";
+    out_ += text;
+    out_ += '\n';
+    if (steps.empty()) out_ += "  (no entry changes this line)\n";
+    entryColumn_ = countColumn_ = 0;
+    for (const Step& step : steps) {
+      entryColumn_ = std::max(entryColumn_, Columns(dictionary_[step.entry], codePage_));
+      countColumn_ = std::max(countColumn_, std::to_string(step.replacements).size() + 1);
+    }
+    entryColumn_ = std::min(entryColumn_, kWidestEntryColumn);
+  }
+
+  // The next step's text, in the order of the steps given to begin.
+  void step(std::string_view text) {
+    const Step& step = (*steps_)[next_++];
+    const std::string& written = dictionary_[step.entry];
+    if (json_) {
+      const DictionaryEntry entry = SplitDictionaryLine(written, codePage_);
+      out_ += next_ == 1 ? "{" : ",{";
+      AppendJsonNumber(out_, "entry", step.entry + 1);
+      out_ += ',';
+      AppendJsonText(out_, "written", written, &codePage_);
+      out_ += ',';
+      AppendJsonText(out_, "key", entry.key, &codePage_);
+      out_ += ',';
+      AppendJsonText(out_, "replacement", entry.replacement, &codePage_);
+      out_ += ',';
+      AppendJsonNumber(out_, "replacements", step.replacements);
+      out_ += ',';
+      AppendJsonText(out_, "text", text, &codePage_);
+      out_ += '}';
     } else {
-      plainLine(number, text, steps);
+      const std::string entryNumber = std::to_string(step.entry + 1);
+      const std::string count = std::to_string(step.replacements) + "x";
+      out_.append(2 + entryDigits_ - entryNumber.size(), ' ');
+      out_ += entryNumber;
+      out_ += "  ";
+      out_ += written;
+      out_.append(entryColumn_ - std::min(entryColumn_, Columns(written, codePage_)) + 2, ' ');
+      out_.append(countColumn_ - count.size(), ' ');
+      out_ += count;
+      out_ += "  ";
+      out_ += text;
+      out_ += '\n';
+    }
+    if (out_.size() >= kWriteBytes) flush();
+  }
+
+  void end(std::string_view result) {
+    if (json_) {
+      out_ += "],";
+      AppendJsonText(out_, "result", result, &codePage_);
+      out_ += "}\n";
+    } else {
+      out_ += '\n';
     }
     if (out_.size() >= kWriteBytes) flush();
   }
@@ -96,73 +165,14 @@ class Explainer::Printer {
   }
 
  private:
-  void plainLine(std::uint64_t number, std::string_view text, const std::vector<Step>& steps) {
-    out_ += DisplayName(input_) + ":" + std::to_string(number) + ": ";
-    out_ += text;
-    out_ += '\n';
-    if (steps.empty()) out_ += "  (no entry changes this line)\n";
-    std::size_t entryColumn = 0, countColumn = 0;
-    for (const Step& step : steps) {
-      entryColumn = std::max(entryColumn, Columns(dictionary_[step.entry], codePage_));
-      countColumn = std::max(countColumn, std::to_string(step.replacements).size() + 1);
-    }
-    entryColumn = std::min(entryColumn, kWidestEntryColumn);
-    for (const Step& step : steps) {
-      const std::string entryNumber = std::to_string(step.entry + 1);
-      const std::string count = std::to_string(step.replacements) + "x";
-      const std::string& written = dictionary_[step.entry];
-      out_.append(2 + entryDigits_ - entryNumber.size(), ' ');
-      out_ += entryNumber;
-      out_ += "  ";
-      out_ += written;
-      out_.append(entryColumn - std::min(entryColumn, Columns(written, codePage_)) + 2, ' ');
-      out_.append(countColumn - count.size(), ' ');
-      out_ += count;
-      out_ += "  ";
-      out_ += step.text;
-      out_ += '\n';
-    }
-    out_ += '\n';
-  }
-
-  void jsonLine(std::uint64_t number, std::string_view text, const std::vector<Step>& steps) {
-    out_ += '{';
-    AppendJsonText(out_, "input", input_, nullptr);
-    out_ += ',';
-    AppendJsonNumber(out_, "line", number);
-    out_ += ',';
-    AppendJsonText(out_, "text", text, &codePage_);
-    out_ += ",\"changed\":";
-    out_ += steps.empty() ? "false" : "true";
-    out_ += ",\"steps\":[";
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      const Step& step = steps[i];
-      const DictionaryEntry entry = SplitDictionaryLine(dictionary_[step.entry], codePage_);
-      out_ += i == 0 ? "{" : ",{";
-      AppendJsonNumber(out_, "entry", step.entry + 1);
-      out_ += ',';
-      AppendJsonText(out_, "written", dictionary_[step.entry], &codePage_);
-      out_ += ',';
-      AppendJsonText(out_, "key", entry.key, &codePage_);
-      out_ += ',';
-      AppendJsonText(out_, "replacement", entry.replacement, &codePage_);
-      out_ += ',';
-      AppendJsonNumber(out_, "replacements", step.replacements);
-      out_ += ',';
-      AppendJsonText(out_, "text", step.text, &codePage_);
-      out_ += '}';
-    }
-    out_ += "],";
-    AppendJsonText(out_, "result", steps.empty() ? text : std::string_view(steps.back().text),
-                   &codePage_);
-    out_ += "}\n";
-  }
-
   const LineList& dictionary_;
   const CodePage& codePage_;
   const bool json_;
   const std::string input_;
   const std::size_t entryDigits_;
+  const std::vector<Step>* steps_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t entryColumn_ = 0, countColumn_ = 0;
   std::string out_;
 };
 
@@ -192,16 +202,24 @@ void Explainer::explain(const std::string& input) {
         codePage_.upperInPlace(upper.data(), upper.size());
         if (FindSubstring(upper, upperGrep_, codePage_) == std::string_view::npos) continue;
       }
+      // Twice over a changed line: first what each entry did, which sets
+      // the columns, then each entry's text as it is written.
       steps.clear();
       try {
-        TraceLine(line, compiled_, kLongestLine, [&](const TraceStep& step) {
-          steps.push_back(Step{step.entry, step.replacements, std::string(step.text)});
+        std::string result = TraceLine(line, compiled_, kLongestLine, [&](const TraceStep& step) {
+          steps.push_back(Step{step.entry, step.replacements});
         });
+        if (steps.empty() && !settings_.all) continue;
+        printer.begin(number, line, steps);
+        if (!steps.empty()) {
+          result = TraceLine(line, compiled_, kLongestLine,
+                             [&](const TraceStep& step) { printer.step(step.text); });
+        }
+        printer.end(result);
       } catch (const Error& failure) {
         if (failure.kind() == ErrorKind::Capacity) ThrowLineTooLong();
         throw;
       }
-      if (!steps.empty() || settings_.all) printer.line(number, line, steps);
     }
     return true;
   });
