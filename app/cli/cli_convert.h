@@ -75,7 +75,7 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Throws Error("Stream write error").
   virtual void write(std::string_view bytes) = 0;
-  // Hands what was written on to the reader of the output now.
+  // Flushes what was written, so that whoever reads the output gets it now.
   virtual void flush() {}
 };
 
