@@ -189,8 +189,9 @@ void ReportRecovery(std::ostream& err) {
 
 int RunCli(const CliOptions& options, std::ostream& err) {
   // The program's own folder is looked up only when no dictionary is named.
-  const std::string dictionaryFile =
-      options.dictionary ? *options.dictionary : DefaultDictionaryFileName();
+  const std::string dictionaryFile = options.dictionary
+                                         ? *options.dictionary
+                                         : DictionaryFileToRead(DictionaryPlacesOfThisProgram());
   if (const auto refusal = ResultOverReadFile(options, dictionaryFile)) {
     return ReportUsageError(err, *refusal);
   }

@@ -49,9 +49,11 @@ int main(int argc, char* argv[]) {
   // SIGTERM, SIGHUP and SIGINT close the window, as the user would.
   qem::qt::QuitRequests quitRequests;
 
-  // 2. Form1, the main window; creating it runs FormCreate.
-  qem::qt::MainWindow form1(
-      {*codePage, title, qem::DefaultDictionaryFileName(), arguments.firstArgument});
+  // 2. Form1, the main window; creating it runs FormCreate. An installed
+  //    program's first start makes the user's own dictionary first.
+  const std::string dictionaryFile =
+      qem::PrepareDictionaryFile(qem::DictionaryPlacesOfThisProgram());
+  qem::qt::MainWindow form1({*codePage, title, dictionaryFile, arguments.firstArgument});
 
   // 3. Form2, the entry dialog, hidden until Edit Dictionary shows it.
   qem::qt::EntryDialogWindow form2(*codePage, &form1);

@@ -30,7 +30,8 @@ int RunProgram(HINSTANCE instance) {
   MainWindow::RegisterWindowClasses(instance);
   EntryDialogWindow::RegisterWindowClass(instance);
 
-  Form1Settings settings{*codePage, DefaultDictionaryFileName(),
+  // An installed program's first start makes the user's own dictionary first.
+  Form1Settings settings{*codePage, PrepareDictionaryFile(DictionaryPlacesOfThisProgram()),
                          FirstCommandLineArgument(GetCommandLineA())};
 
   // Form1 first (this runs FormCreate), then Form2, hidden.

@@ -137,5 +137,42 @@ TEST_F(CliTest, DefaultDictionaryIsTheOneBesideTheProgram) {
   EXPECT_EQ(withDictionary.standardOutput, "axc\r\n");
 }
 
+// Installed as a package installs it: PREFIX/bin without a dictionary,
+// the example in PREFIX/share/qem2txt. Without -d the command reads the
+// user's own dictionary, the example while that is not made yet, and never
+// makes a file itself.
+TEST_F(CliTest, InstalledTheDefaultDictionaryIsTheUsersOwn) {
+  fs::create_directories(PathOf("usr/bin"));
+  fs::create_directories(PathOf("usr/share/qem2txt"));
+  const fs::path program = PathOf("usr/bin/qem2txt-cli");
+  fs::copy_file(kCliPath, program);
+  Write("usr/share/qem2txt/dic.txt", "B - example\r\n");
+  const std::string config = PathOf("config").string();
+  ProcessRun run{{program.string()},
+                 "abc\n",
+                 {"LC_ALL=C", "XDG_CONFIG_HOME=" + config, "HOME=" + PathOf("home").string()},
+                 std::nullopt,
+                 std::nullopt};
+
+  const ProcessResult beforeFirstStart = Run(run);
+  EXPECT_EQ(beforeFirstStart.exitStatus, 0) << beforeFirstStart.standardError;
+  EXPECT_EQ(beforeFirstStart.standardOutput, "aexamplec\r\n");
+  EXPECT_FALSE(fs::exists(config));
+  EXPECT_FALSE(fs::exists(PathOf("usr/bin/dic.txt")));
+
+  Write("config/qem2txt/dic.txt", "B - mine\r\n");
+  const ProcessResult own = Run(run);
+  EXPECT_EQ(own.standardOutput, "aminec\r\n") << own.standardError;
+
+  // Without XDG_CONFIG_HOME: ~/.config.
+  Write("home/.config/qem2txt/dic.txt", "B - home\r\n");
+  run.environment = {"LC_ALL=C", "HOME=" + PathOf("home").string()};
+  EXPECT_EQ(Run(run).standardOutput, "ahomec\r\n");
+
+  // A dictionary beside the program is still its own.
+  Write("usr/bin/dic.txt", "B - beside\r\n");
+  EXPECT_EQ(Run(run).standardOutput, "abesidec\r\n");
+}
+
 }  // namespace
 }  // namespace qem::testing

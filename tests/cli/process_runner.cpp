@@ -38,13 +38,21 @@ void CloseFd(int& fd) {
 }
 
 // Our environment without the locale variables, so that each test states the
-// locale it means, plus the run's own settings.
+// locale it means, plus the run's own settings, which replace ours of the
+// same name (HOME).
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> result;
+  const auto setByRun = [&extra](std::string_view variable) {
+    const std::string_view name = variable.substr(0, variable.find('=') + 1);
+    for (const std::string& setting : extra) {
+      if (setting.starts_with(name)) return true;
+    }
+    return false;
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
     if (variable.starts_with("LC_") || variable.starts_with("LANG=") ||
-        variable.starts_with("LANGUAGE=")) {
+        variable.starts_with("LANGUAGE=") || setByRun(variable)) {
       continue;
     }
     result.emplace_back(variable);
