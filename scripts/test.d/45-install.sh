@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The install of build/ into a scratch prefix: every file in CMake's install
-# manifest is in place and not empty, the desktop program, its desktop entry
-# and icons among them; each desktop entry passes desktop-file-validate and
-# names an installed program and icon; each installed icon is as large as its
-# folder says; the icon images have the colours of the program's icon
-# resource (16 x 16 in 16 colours, 32 x 32 in 256, 48 x 48 in true colour).
+# The install of build/ into a scratch prefix, as README gives it: after
+# building the programs alone (./run.sh does) `cmake --install` finds all it
+# needs; every file in CMake's install manifest is in place and not empty,
+# the programs, the example dictionary, the desktop entry, the QEM file type,
+# the AppStream metainfo and the icons among them; each desktop entry passes
+# desktop-file-validate, names an installed program and icon and claims the
+# QEM file type, which the MIME database then gives *.qem; the metainfo
+# passes appstreamcli; each installed icon is as large as its folder says;
+# the icon images have the colours of the program's icon resource (16 x 16 in
+# 16 colours, 32 x 32 in 256, 48 x 48 in true colour).
 # QEM_BUILD_DIR names another build folder than build/ (scripts/lib/build_dir.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,6 +25,10 @@ check() {
   if "$@"; then qem_pass "install: $what: ok"; else qem_fail "install: FAILED: $what"; fi
 }
 
+# What the programs' targets build is all the install needs: the pages and
+# the changelog made again by those targets alone.
+find "$build" -maxdepth 3 \( -name '*.1.gz' -o -name changelog.gz \) -delete
+cmake --build "$build" --target qem2txt-cli qem2txt >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 manifest=$build/install_manifest.txt
 mapfile -t installed <"$manifest"
@@ -35,8 +43,11 @@ all_present() {
 check "the ${#installed[@]} files of the install manifest" all_present
 
 listed() { printf '%s\n' "${installed[@]}" | grep -qx "$prefix/$1"; }
-for file in bin/qem2txt share/applications/qem2txt.desktop \
-  share/icons/hicolor/{16x16,32x32,48x48}/apps/qem2txt.png; do
+for file in bin/qem2txt bin/qem2txt-cli share/qem2txt/dic.txt share/applications/qem2txt.desktop \
+  share/mime/packages/qem2txt.xml share/metainfo/org.qem2txt.qem2txt.metainfo.xml \
+  share/man/man1/qem2txt.1.gz share/man/man1/qem2txt-cli.1.gz \
+  share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/qem2txt.png \
+  share/icons/hicolor/scalable/apps/qem2txt.svg; do
   check "$file installed" listed "$file"
 done
 check "bin/qem2txt is executable" test -x "$prefix/bin/qem2txt"
@@ -54,6 +65,21 @@ entry_sound() {
 for entry in "$prefix"/share/applications/*.desktop; do
   check "${entry#"$prefix"/}" entry_sound "$entry"
 done
+
+# The desktop entry claims the QEM file type, not every text file, and the
+# MIME database built from the installed type gives it to *.qem.
+claims_qem() {
+  grep -qx 'MimeType=text/x-qem;' "$prefix/share/applications/qem2txt.desktop"
+}
+check "the desktop entry claims text/x-qem alone" claims_qem
+qem_type_known() {
+  update-mime-database "$prefix/share/mime" &&
+    grep -qx '[0-9]*:text/x-qem:\*\.qem' "$prefix/share/mime/globs2"
+}
+check "the MIME database gives *.qem the type text/x-qem" qem_type_known
+check "the AppStream metainfo is valid" appstreamcli validate --no-net \
+  "$prefix/share/metainfo/org.qem2txt.qem2txt.metainfo.xml"
+check "the example dictionary is examples/dic.txt" cmp "$prefix/share/qem2txt/dic.txt" examples/dic.txt
 
 # An installed icon is as large as the folder it is in.
 sized_as_folder() {

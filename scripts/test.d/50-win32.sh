@@ -6,7 +6,10 @@
 #     page at 1252, 1251 and 932 (Wine takes it from the locale it starts with);
 #  3. compares qem2txt-cli.exe with the Linux qem2txt-cli byte for byte on the
 #     examples and on generated random cases;
-#  4. drives qem2txt.exe on a virtual display and checks the dictionary it writes.
+#  4. packs the portable zip (cpack -G ZIP), unpacks it into a fresh folder
+#     and runs both programs from there: qem2txt-cli.exe converts with the
+#     dic.txt beside it, and qem2txt.exe is driven on a virtual display and
+#     the dictionary it writes is checked.
 # QEM_LINUX_BUILD names the Linux build folder to compare with (default: the
 # main build folder, $QEM_BUILD_DIR or build/).
 set -euo pipefail
@@ -29,7 +32,7 @@ step() { echo "-- $*"; }
 
 step "cross build ($build)"
 cmake -S . -B "$build" --no-warn-unused-cli -DQEM_WARNINGS_AS_ERRORS=ON -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
 # The prefix first: the build lists each suite's tests by running it under Wine.
 qem_wine_prefix "$build/wineprefix"
 cmake --build "$build" -j "$jobs" >/dev/null
@@ -171,12 +174,30 @@ if ! diff -u tests/win32/case_table_differences.txt "$differences"; then
 fi
 qem_pass "case tables: $(wc -l <"$differences") known differences, the rest identical"
 
-# --- the desktop program -----------------------------------------------------
+# --- the portable zip ----------------------------------------------------------
+step "the portable zip, unpacked into a fresh folder"
+rm -f "$build"/qem2txt-*-win32.zip
+(cd "$build" && cpack -G ZIP >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
+zip=$(ls "$build"/qem2txt-*-win32.zip)
+mkdir "$work/unzipped"
+(cd "$work/unzipped" && cmake -E tar xf "$zip")
+gui=$(ls -d "$work"/unzipped/qem2txt-*-win32)
+for file in qem2txt.exe qem2txt-cli.exe dic.txt readme.txt; do
+  [ -s "$gui/$file" ] || { echo "the zip holds no $file" >&2; exit 1; }
+done
+[ "$(ls "$gui" | wc -l)" = 4 ] || { echo "the zip holds more: $(ls "$gui")" >&2; exit 1; }
+cmp "$gui/dic.txt" examples/dic.txt
+grep -q 'qem2txt-cli.exe --help' "$gui/readme.txt"
+# Run from there without -d, the batch command reads the dic.txt beside it.
+cp examples/sample.qem "$gui/"
+(cd "$gui" && LC_ALL=C wine qem2txt-cli.exe -o unzipped.txt sample.qem)
+cmp "$gui/unzipped.txt" examples/sample.txt
+rm "$gui/unzipped.txt"
+qem_pass "the zip: qem2txt.exe, qem2txt-cli.exe, dic.txt and readme.txt; qem2txt-cli.exe converts with its dic.txt"
+
+# --- the desktop program, from the unpacked zip --------------------------------
 step "qem2txt.exe on a virtual display"
-gui=$work/gui
-mkdir -p "$gui"
-cp "$build/bin/qem2txt.exe" "$build/bin/gui_driver.exe" "$gui/"
-cp examples/dic.txt examples/sample.qem "$gui/"
+cp "$build/bin/gui_driver.exe" "$gui/"
 cp examples/sample.txt "$gui/expected.txt"
 key='^Dept'
 replacement='department head'
