@@ -177,8 +177,12 @@ TEST(ProgramFileName, IsThisTestProgram) {
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(name.front(), '/');
   EXPECT_TRUE(name.ends_with("/platform_tests")) << name;
-  // A build folder is the user's: the dictionary is beside the program.
-  EXPECT_EQ(DefaultDictionaryFileName(), name.substr(0, name.rfind('/') + 1) + "dic.txt");
+  const DictionaryPlaces places = DictionaryPlacesOfThisProgram();
+  EXPECT_EQ(places.besideProgram, name.substr(0, name.rfind('/') + 1) + "dic.txt");
+  // A build folder of one's own: the dictionary is beside the program (run
+  // as another user, the build is not theirs, and theirs is the one).
+  EXPECT_EQ(DefaultDictionaryFileName(),
+            places.folderWritable || places.besideExists ? places.besideProgram : places.users);
 }
 #endif
 
