@@ -178,7 +178,7 @@ qem_pass "case tables: $(wc -l <"$differences") known differences, the rest iden
 step "the portable zip, unpacked into a fresh folder"
 rm -f "$build"/qem2txt-*-win32.zip
 (cd "$build" && cpack -G ZIP >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
-zip=$(ls "$build"/qem2txt-*-win32.zip)
+zip=$(realpath "$build"/qem2txt-*-win32.zip)
 mkdir "$work/unzipped"
 (cd "$work/unzipped" && cmake -E tar xf "$zip")
 gui=$(ls -d "$work"/unzipped/qem2txt-*-win32)
