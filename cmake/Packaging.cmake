@@ -25,17 +25,6 @@ else()
   add_custom_target(qem_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
   add_dependencies(qem2txt-cli qem_changelog)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${qem_doc})
-
-  # The scripts beside the programs, each with its page when it has one.
-  include(ManPage)
-  foreach(script qem2txt-parallel)
-    if(EXISTS ${QEM_SOURCE_ROOT}/scripts/${script})
-      install(PROGRAMS ${QEM_SOURCE_ROOT}/scripts/${script} DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-    if(EXISTS ${QEM_SOURCE_ROOT}/docs/man/${script}.1)
-      qem_install_man_page(${QEM_SOURCE_ROOT}/docs/man/${script}.1 qem2txt-cli)
-    endif()
-  endforeach()
 endif()
 
 set(CPACK_PACKAGE_NAME qem2txt)

@@ -8,10 +8,12 @@
 # first start without an error box, and nothing is written under /usr;
 # dpkg -r removes it and leaves no file behind. Needs root or sudo without a
 # password for dpkg; without them the step says so and checks the package
-# alone. QEM_BUILD_DIR names another build folder than build/.
+# alone. QEM_BUILD_DIR names another build folder than build/
+# (scripts/lib/build_dir.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "$root" && realpath "${QEM_BUILD_DIR:-build}")
+source "$root/scripts/lib/build_dir.sh"
+build=$(qem_build_dir)
 source "$root/scripts/lib/step_count.sh"
 source "$root/scripts/lib/virtual_display.sh"
 # -ac: the ordinary user's program may draw on the root's display.
@@ -49,8 +51,9 @@ check "the metainfo is valid" appstreamcli validate --no-net \
   "$work/unpacked/usr/share/metainfo/org.qem2txt.qem2txt.metainfo.xml"
 check "the desktop entry is valid" desktop-file-validate \
   "$work/unpacked/usr/share/applications/qem2txt.desktop"
-for file in usr/bin/qem2txt usr/bin/qem2txt-cli usr/share/qem2txt/dic.txt \
+for file in usr/bin/qem2txt usr/bin/qem2txt-cli usr/bin/qem2txt-parallel usr/share/qem2txt/dic.txt \
   usr/share/man/man1/qem2txt.1.gz usr/share/man/man1/qem2txt-cli.1.gz \
+  usr/share/man/man1/qem2txt-parallel.1.gz \
   usr/share/bash-completion/completions/qem2txt-cli usr/share/zsh/vendor-completions/_qem2txt-cli \
   usr/share/fish/vendor_completions.d/qem2txt-cli.fish usr/share/mime/packages/qem2txt.xml \
   usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/qem2txt.png \
