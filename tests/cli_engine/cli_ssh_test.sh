@@ -124,6 +124,9 @@ for input in files/a.qem "files/with space.qem" files/sub/a.qem files/link.qem; 
   same "${input%.qem}.txt" expected.txt "--each $input"
 done
 grep -q 'files/missing.qem: no readable file' each.err || fail "--each did not name the missing input"
+"$cli" -c 1252 -d dic.txt -o local-mode.txt files/a.qem
+[ "$(stat -c %a files/a.txt)" = "$(stat -c %a local-mode.txt)" ] ||
+  fail "--each gave its result mode $(stat -c %a files/a.txt), a local run $(stat -c %a local-mode.txt)"
 
 # Results that would replace an input or the dictionary, or meet, stop the
 # run before any job, with the exit of a usage error.
