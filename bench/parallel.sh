@@ -100,6 +100,9 @@ row carry "parallel --pipepart over ssh, cat on the hosts"
 timed script "$root/scripts/qem2txt-parallel" --ssh "$ssh" -S "$hosts" --cli "$cli" \
   --block "$block" -c 1252 -d "$work/big.dic" "$work/big.qem"
 row script "qem2txt-parallel over ssh, -j 1 per job"
+timed script_pipe sh -c "cat '$work/big.qem' | $(printf '%q ' "$root/scripts/qem2txt-parallel" --ssh "$ssh" \
+  -S "$hosts" --cli "$cli" --block "$block" -c 1252 -d "$work/big.dic")"
+row script_pipe "qem2txt-parallel over ssh from a pipe (head -z, --pipe)"
 timed script_j2 "$root/scripts/qem2txt-parallel" --ssh "$ssh" -S "$(((per_host + 1) / 2))/qem-host-1,$(((per_host + 1) / 2))/qem-host-2" \
   --cli "$cli" --block 50M -j 2 -c 1252 -d "$work/big.dic" "$work/big.qem"
 row script_j2 "qem2txt-parallel over ssh, half the jobs of -j 2, blocks 50M"
@@ -130,7 +133,7 @@ failed=0
 [ "$(cat "$work/each.sum")" = "$(cat "$work/files-out/"*.txt | md5sum | cut -d' ' -f1)" ] ||
   { echo "  the results of --each differ from the local ones" >&2; failed=1; }
 [ "${sums[carry]}" = "${sums[floor]}" ] && [ "${sums[stream]}" = "${sums[floor]}" ] || { echo "  the input carried over ssh came back changed" >&2; failed=1; }
-for name in here here_lf script script_j2; do
+for name in here here_lf script script_pipe script_j2; do
   [ "${sums[$name]}" = "${sums[local]}" ] || { echo "  output of $name differs from the local run" >&2; failed=1; }
 done
 

@@ -183,6 +183,7 @@ sha256sum --quiet -c inputs.sum || fail "the many-files recipe changed an input"
 # Usage errors exit 2 before any host is reached.
 usage_cases=(
   "no dictionary|-S 1/qem-host-1 in-1252.qem"
+  "the dictionary from standard input|-S 1/qem-host-1 -d - in-1252.qem"
   "no hosts|-d dic.txt in-1252.qem"
   "two inputs|-S qem-host-1 -d dic.txt in-1252.qem in-932.qem"
   "bad block|-S qem-host-1 -d dic.txt --block ten in-1252.qem"
