@@ -69,7 +69,8 @@ void ReplacementCounter::addAroundReplacements(std::size_t replacementLength, st
   }
 }
 
-std::string_view ReplacementCounter::count(std::string_view line, std::size_t limit) {
+std::string_view ReplacementCounter::count(std::string_view line, std::size_t limit,
+                                           const std::function<void(const TraceStep&)>& onStep) {
   ++lines_;
   if (line.empty()) return line;
   const CodePage& codePage = dictionary_.codePage();
@@ -96,6 +97,7 @@ std::string_view ReplacementCounter::count(std::string_view line, std::size_t li
     tallies_[entry].replacements += replaced;
     ++tallies_[entry].lines;
     changed = true;
+    if (onStep) onStep(TraceStep{entry, replaced, work_});
     if (!dictionary_.inert(entry)) {
       if (bytewise) {
         addAroundReplacements(compiled.replacement.size(), entry + 1);

@@ -26,10 +26,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/engine/fast_converter.h"
 
 namespace qem {
@@ -48,8 +50,10 @@ class ReplacementCounter {
 
   // Converts `line` as ConvertLine does with the same limit (the same
   // Error("Text exceeds memo capacity") too) and adds what each entry
-  // replaced to the tallies. The view stays valid until the next call.
-  std::string_view count(std::string_view line, std::size_t limit);
+  // replaced to the tallies; tells `onStep` of each entry that replaced
+  // something, as TraceLine does. The view stays valid until the next call.
+  std::string_view count(std::string_view line, std::size_t limit,
+                         const std::function<void(const TraceStep&)>& onStep = {});
 
   // Every count back to zero.
   void clear();

@@ -179,7 +179,8 @@ class Explainer::Printer {
 Explainer::Explainer(const LineList& dictionary, const CodePage& codePage, ExplainSettings settings)
     : dictionary_(dictionary),
       codePage_(codePage),
-      compiled_(dictionary, codePage),
+      compiled_(dictionary, codePage, KeySearch::Automaton),
+      tracer_(compiled_),
       settings_(std::move(settings)),
       upperGrep_(settings_.grep ? codePage.upper(*settings_.grep) : std::string()) {}
 
@@ -203,17 +204,19 @@ void Explainer::explain(const std::string& input) {
         if (FindSubstring(upper, upperGrep_, codePage_) == std::string_view::npos) continue;
       }
       // Twice over a changed line: first what each entry did, which sets
-      // the columns, then each entry's text as it is written.
+      // the columns, then each entry's text as it is written. The counter
+      // gives the reference's steps (ReplacementCounter), at the engine's pace.
       steps.clear();
       try {
-        std::string result = TraceLine(line, compiled_, kLongestLine, [&](const TraceStep& step) {
+        tracer_.count(line, kLongestLine, [&](const TraceStep& step) {
           steps.push_back(Step{step.entry, step.replacements});
         });
         if (steps.empty() && !settings_.all) continue;
         printer.begin(number, line, steps);
+        std::string_view result = line;
         if (!steps.empty()) {
-          result = TraceLine(line, compiled_, kLongestLine,
-                             [&](const TraceStep& step) { printer.step(step.text); });
+          result = tracer_.count(line, kLongestLine,
+                                 [&](const TraceStep& step) { printer.step(step.text); });
         }
         printer.end(result);
       } catch (const Error& failure) {

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/compiled_dictionary.h"
+#include "core/engine/fast_converter.h"
+#include "core/replacement_count.h"
 #include "core/textlines.h"
 #include "platform/codepage.h"
 
@@ -41,7 +42,8 @@ class Explainer {
   class Printer;
   const LineList& dictionary_;
   const CodePage& codePage_;
-  const CompiledDictionary compiled_;
+  const FastDictionary compiled_;
+  ReplacementCounter tracer_;
   const ExplainSettings settings_;
   const std::string upperGrep_;
 };

@@ -70,7 +70,15 @@ TEST(TraceLine, GivesEachEntryThatChangedTheLineInDictionaryOrder) {
     // The counter agrees with the trace on every entry.
     const FastDictionary fast(c.dictionary, *codePage, KeySearch::Automaton);
     ReplacementCounter counter(fast);
-    EXPECT_EQ(std::string(counter.count(c.line, kMemoCapacity)), result) << c.line;
+    Steps counted;
+    EXPECT_EQ(std::string(counter.count(c.line, kMemoCapacity,
+                                        [&](const TraceStep& step) {
+                                          counted.emplace_back(step.entry, step.replacements,
+                                                               std::string(step.text));
+                                        })),
+              result)
+        << c.line;
+    EXPECT_EQ(counted, c.steps) << c.codePage << " " << c.line;
     std::vector<EntryTally> expected(c.dictionary.size());
     for (const auto& [entry, replacements, text] : c.steps) {
       expected[entry].replacements += replacements;
@@ -105,8 +113,14 @@ class TraceAgainstConversion : public testing::TestWithParam<test::Alphabet> {
       ASSERT_EQ(last, traced);
       ASSERT_EQ(last, std::string(converter.convert(line, kMemoCapacity)))
           << what << "\nline " << testing::PrintToString(line);
-      ASSERT_EQ(std::string(counter.count(line, kMemoCapacity)), last)
-          << what << "\nline " << testing::PrintToString(line);
+      Steps counted;
+      const std::string_view result =
+          counter.count(line, kMemoCapacity, [&](const TraceStep& step) {
+            counted.emplace_back(step.entry, step.replacements, std::string(step.text));
+          });
+      ASSERT_EQ(std::string(result), last) << what << "\nline " << testing::PrintToString(line);
+      // Step by step the same as the trace: --explain shows the counter's steps.
+      ASSERT_EQ(counted, steps) << what << "\nline " << testing::PrintToString(line);
       for (const auto& [entry, replacements, text] : steps) {
         expected[entry].replacements += replacements;
         ++expected[entry].lines;
