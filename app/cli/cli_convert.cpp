@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -155,6 +156,10 @@ class StreamPipeline {
   // the next input with the same dictionary.
   void compile(const std::optional<TextExtent>& text) {
     dictionary_ = SharedFastDictionary(dictionaryLines_, codePage_, text);
+    // A debugging aid for the benchmarks: how the engine will convert.
+    if (std::getenv("QEM2TXT_PLAN") != nullptr) {
+      std::fputs(dictionary_->plan().describe().c_str(), stderr);
+    }
     const bool crlf = lineBreak_ == kLineBreak;
     replaceBreaks_ = !crlf && lineBreak_.size() <= 2 && BreaksAreOnlyLineEnds(*dictionary_);
     lineByLineBreaks_ = !crlf && !replaceBreaks_;

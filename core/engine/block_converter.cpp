@@ -10,9 +10,6 @@
 namespace qem {
 namespace {
 
-// More occurrences than this per byte and the block goes line by line (the
-// line converter has its own way with such lines).
-constexpr std::size_t kOccurrencesPerByte = 8;
 constexpr std::string_view kBreak = "\r\n";
 // The byte map: a byte some replacement took, a byte that begins no character.
 constexpr std::uint8_t kReplaced = 1;
@@ -22,6 +19,8 @@ constexpr std::uint64_t kReplacedBytes = 0x0101010101010101;
 // done eight bytes at a time.
 constexpr std::size_t kSlack = 8;
 static_assert(kSlack == sizeof(std::uint64_t), "short copies are one eight-byte load and store");
+static_assert(FastDictionary::kMostTailReplacement <= kSlack,
+              "a tail byte is one eight-byte store");
 
 // Keeps `result` at the bytes written so far, whichever way the block ends.
 class ResultWriter {
@@ -48,42 +47,13 @@ class ResultWriter {
   std::size_t size_;
 };
 
-// Whether an occurrence of some key can begin on a byte that begins no
-// character. In UTF-8 only a key that begins with a continuation byte can.
-bool NeedsStartMarks(const FastDictionary& dictionary) {
-  switch (dictionary.codePage().kind()) {
-    case CodePage::Kind::SingleByte:
-      return false;
-    case CodePage::Kind::DoubleByte:
-      return true;
-    case CodePage::Kind::Utf8:
-      return std::any_of(dictionary.entries().begin(), dictionary.entries().end(),
-                         [](const CompiledEntry& entry) {
-                           return !entry.upperKey.empty() &&
-                                  (static_cast<unsigned char>(entry.upperKey[0]) & 0xC0) == 0x80;
-                         });
-  }
-  return true;
-}
-
 }  // namespace
-
-bool BlockConverter::Suits(const FastDictionary& dictionary) {
-  const auto* upper = dictionary.upperTable();
-  const KeyAutomaton& automaton = dictionary.automaton();
-  // CR and LF stay what they are when upper-cased in every multi-byte page.
-  const unsigned char cr = upper != nullptr ? (*upper)['\r'] : '\r';
-  const unsigned char lf = upper != nullptr ? (*upper)['\n'] : '\n';
-  return !automaton.empty() && dictionary.entries().size() <= kMaxEntries &&
-         dictionary.shadowsHold() && automaton.canPack() && automaton.classOf(cr) == 0 &&
-         automaton.classOf(lf) == 0;
-}
 
 BlockConverter::BlockConverter(const FastDictionary& dictionary)
     : dictionary_(dictionary),
-      tail_(dictionary.entries().size()),
+      tail_(dictionary.plan().tailStart),
       multiByte_(dictionary.upperTable() == nullptr),
-      startMarks_(NeedsStartMarks(dictionary)),
+      startMarks_(dictionary.startMarks()),
       counts_(dictionary.entries().size(), 0),
       secondCounts_(dictionary.entries().size(), 0) {
   // Every replacement in one arena, with room behind each for an eight-byte
@@ -98,51 +68,22 @@ BlockConverter::BlockConverter(const FastDictionary& dictionary)
     replacements_.push_back(arena_.data() + at);
     at += entry.replacement.size() + kSlack;
   }
-  prepareTail();
-  if (multiByte_) {
-    std::vector<std::string_view> keys;
-    for (std::size_t e = 0; e < dictionary.entries().size(); ++e) {
-      keys.push_back(e < tail_ ? std::string_view(dictionary.entries()[e].upperKey)
-                               : std::string_view());
-    }
-    characterScan_ = CharacterScan::Make(keys, dictionary.codePage(), dictionary.caseTable());
-  }
+  if (dictionary.plan().tail()) prepareTail();
 }
 
-// The dictionary's last entries, when their keys are single bytes that
-// always begin a character and their replacements are inert, are applied
-// while the untouched bytes are written: after every other entry, each
-// untouched byte with such a key becomes the first such entry's
-// replacement (single bytes never overlap, and inert replacements make
-// nothing for the others). The block's automaton then leaves them out,
-// which for a transliteration table is most of the occurrences.
+// Each byte value as written when the tail's entries (see
+// FastDictionary::TailStart) apply to it: itself, or the first tail entry
+// whose key is its upper-cased form.
 void BlockConverter::prepareTail() {
   const auto& entries = dictionary_.entries();
   const CodePage& codePage = dictionary_.codePage();
-  if (entries.size() > kMostTailDictionary || codePage.kind() == CodePage::Kind::DoubleByte) return;
-  std::size_t tail = entries.size();
-  while (tail > 0) {
-    const CompiledEntry& entry = entries[tail - 1];
-    const bool asciiOrSingle =
-        codePage.kind() == CodePage::Kind::SingleByte ||
-        (!entry.upperKey.empty() && static_cast<unsigned char>(entry.upperKey[0]) < 0x80);
-    const bool fits =
-        entry.upperKey.empty() || (entry.upperKey.size() == 1 && asciiOrSingle &&
-                                   dictionary_.inert(static_cast<std::uint32_t>(tail - 1)) &&
-                                   entry.replacement.size() <= kSlack);
-    if (!fits) break;
-    --tail;
-  }
-  if (tail == entries.size()) return;
-  // Each byte value as written: itself, or the first tail entry whose key
-  // is its upper-cased form.
   for (int b = 0; b < 256; ++b) {
     TailByte& out = tailBytes_[static_cast<std::size_t>(b)];
     out.bytes[0] = static_cast<char>(b);
     out.length = 1;
     if (codePage.kind() == CodePage::Kind::Utf8 && b >= 0x80) continue;
     const std::string upper = codePage.upper(std::string(1, static_cast<char>(b)));
-    for (std::size_t e = tail; e < entries.size(); ++e) {
+    for (std::size_t e = tail_; e < entries.size(); ++e) {
       if (entries[e].upperKey != upper) continue;
       std::memcpy(out.bytes, entries[e].replacement.data(), entries[e].replacement.size());
       out.length = static_cast<std::uint8_t>(entries[e].replacement.size());
@@ -150,17 +91,6 @@ void BlockConverter::prepareTail() {
       break;
     }
   }
-  std::vector<std::string_view> keys;
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    keys.push_back(e < tail ? std::string_view(entries[e].upperKey) : std::string_view());
-  }
-  blockAutomaton_ = std::make_unique<KeyAutomaton>(keys);
-  if (const auto* upper = dictionary_.upperTable()) blockAutomaton_->setByteFold(*upper);
-  if (!blockAutomaton_->canPack()) {
-    blockAutomaton_.reset();
-    return;
-  }
-  tail_ = tail;
 }
 
 double BlockConverter::convert(std::span<const std::string_view> lines,
@@ -189,7 +119,7 @@ double BlockConverter::convert(std::span<const std::string_view> lines,
   lineFlags_.assign(lines.size(), 0);
   flagged_ = 0;
   std::size_t growth = takeOccurrences(lines, text);
-  if (blockAutomaton_ && tailGrows_) {
+  if (tailGrows_) {
     for (const char c : text) growth += tailBytes_[static_cast<unsigned char>(c)].length - 1u;
   }
 
@@ -248,7 +178,7 @@ void BlockConverter::reportEdits(std::span<const std::string_view> lines, std::s
                                  std::size_t last) {
   const char* const text = lines.front().data();
   for (std::size_t i = first; i <= last; ++i) {
-    if (blockAutomaton_) {
+    if (dictionary_.plan().tail()) {
       sink_->convertedElsewhere(lines[i]);
       continue;
     }
@@ -274,10 +204,10 @@ void BlockConverter::reportEdits(std::span<const std::string_view> lines, std::s
 // it marks there the bytes that begin no character.
 bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
                                         std::string_view text) {
-  const KeyAutomaton& automaton = blockAutomaton_ ? *blockAutomaton_ : dictionary_.automaton();
   marks_.assign(text.size() + sizeof(std::uint64_t), 0);
   // By characters, the scan starts occurrences on characters only: no marks.
-  const bool byCharacter = characterScan_ != nullptr;
+  const CharacterScan* characterScan = dictionary_.characterScan();
+  const bool byCharacter = characterScan != nullptr;
   std::string_view scanned = text;
   if (multiByte_ && !byCharacter) {
     // Upper-cased line by line, as the line converter does: a lead byte at
@@ -294,26 +224,24 @@ bool BlockConverter::collectOccurrences(std::span<const std::string_view> lines,
     }
     scanned = upperText_;
   }
-  const std::size_t most = kOccurrencesPerByte * text.size() + 64;
-  if (packed_.size() < most + KeyAutomaton::kPackedSlack) {
-    packed_.resize(most + KeyAutomaton::kPackedSlack);
-  }
+  const std::size_t most = dictionary_.tuning().occurrencesPerByte * text.size() + 64;
+  if (packed_.size() < most + BlockScan::kSlack) packed_.resize(most + BlockScan::kSlack);
   // Parts start after line breaks, where the scan starts afresh, near
   // equal shares of the block.
-  std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+  BlockScan::Starts starts{};
   std::size_t previous = 0;
   for (std::size_t p = 0; p < starts.size(); ++p) {
-    const std::size_t near = std::max(previous, text.size() * (p + 1) / KeyAutomaton::kScanParts);
+    const std::size_t near = std::max(previous, text.size() * (p + 1) / BlockScan::kParts);
     const std::size_t lineFeed = text.find('\n', near);
     previous = starts[p] = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
   }
   const std::size_t found =
-      byCharacter
-          ? characterScan_->automaton().expandPacked(
-                characterScan_->listEnds(text, starts, scanScratch_), packed_.data(), most)
-          : automaton.expandPacked(
-                automaton.listEnds(scanned, starts, /*foldedClasses=*/!multiByte_, scanScratch_),
-                packed_.data(), most);
+      byCharacter ? characterScan->blockScan().expandPacked(
+                        characterScan->listEnds(text, starts, scanScratch_), packed_.data(), most)
+                  : dictionary_.blockScan()->expandPacked(
+                        dictionary_.blockScan()->listEnds(
+                            scanned, starts, /*foldedClasses=*/!multiByte_, scanScratch_),
+                        packed_.data(), most);
   if (found == std::string_view::npos) return false;
   // Counted in a loop of its own: it runs faster than inside the scan's. The
   // two halves of the list go into counts of their own, side by side: the
@@ -454,7 +382,7 @@ void BlockConverter::flagLineAt(std::span<const std::string_view> lines, std::st
 // tail entries when there are some.
 char* BlockConverter::copyUntouched(std::string_view text, std::size_t from, std::size_t to,
                                     char* out) const {
-  if (blockAutomaton_) {
+  if (tail_ < dictionary_.entries().size()) {
     const TailByte* tail = tailBytes_.data();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = from; i < to; ++i) {

@@ -32,18 +32,16 @@ class BlockConverter {
  public:
   // Block offsets are kept in 16 bits, entries in the other 16.
   static constexpr std::size_t kMaxBlockBytes = 0xFFFF;
-  static constexpr std::size_t kMaxEntries = 0x10000;
   static_assert(kMaxBlockBytes <= 0xFFFF, "a block offset must fit the packed start's 16 bits");
-  static_assert(kMaxEntries - 1 <= 0xFFFF, "an entry id must fit the packed id's 16 bits");
+  static_assert(BlockScan::kMostPatterns - 1 <= 0xFFFF,
+                "an entry id must fit the packed id's 16 bits");
 
-  // Whether the dictionary can be converted by blocks: no key holding CR or
-  // LF, and at most kMaxEntries entries. In a multi-byte code page the block
-  // is upper-cased into a copy, and occurrences that begin on a byte that
+  // For a dictionary whose plan converts by blocks (ConversionPlan::blocks).
+  // In a multi-byte code page the block is scanned by characters or
+  // upper-cased into a copy, and occurrences that begin on a byte that
   // begins no character are passed over, as the replace-all does; an entry
   // that is not inert there (its key or replacement could pair with its
   // neighbours) sends its line to the line converter.
-  static bool Suits(const FastDictionary& dictionary);
-
   explicit BlockConverter(const FastDictionary& dictionary);
 
   // Appends the conversion of `lines` (consecutive lines of one pane text,
@@ -75,20 +73,13 @@ class BlockConverter {
   char* writeRange(std::string_view text, std::size_t begin, std::size_t end, char* out) const;
   void reportEdits(std::span<const std::string_view> lines, std::size_t first, std::size_t last);
 
-  // Dictionaries up to this size may have their last single-byte keys
-  // applied while writing (see prepareTail): the block then scans with an
-  // automaton of its own.
-  static constexpr std::size_t kMostTailDictionary = 4096;
   struct TailByte {
     char bytes[8];
     std::uint8_t length;
   };
 
   const FastDictionary& dictionary_;
-  std::unique_ptr<KeyAutomaton> blockAutomaton_;  // without the tail's keys, when there is a tail
-  std::size_t tail_;                              // the first entry of the tail
-  // Multi-byte: the scan by characters, when the keys suit it.
-  std::unique_ptr<CharacterScan> characterScan_;
+  std::size_t tail_;  // the first entry of the tail
   std::array<TailByte, 256> tailBytes_{};
   bool tailGrows_ = false;
   bool multiByte_;         // upper-casing is not byte by byte

@@ -77,8 +77,10 @@ std::unique_ptr<CharacterScan> CharacterScan::Make(const std::vector<std::string
   const bool utf8 = codePage.kind() == CodePage::Kind::Utf8;
   std::vector<std::string_view> patterns(symbolKeys.begin(), symbolKeys.end());
   scan->automaton_ = std::make_unique<KeyAutomaton>(patterns);
-  if (scan->automaton_->literalSearch() || !scan->automaton_->canPack()) return nullptr;
-  scan->automaton_->setSpans(spans);
+  if (scan->automaton_->literalSearch(false) || !BlockScan::Packs(*scan->automaton_)) {
+    return nullptr;
+  }
+  scan->blockScan_ = std::make_unique<BlockScan>(*scan->automaton_, spans);
   // The class of a character of the text: that of its upper-cased form's
   // symbol, 0 when no key holds it. A character whose upper-cased form
   // reads as characters of other lengths would make the keys' characters

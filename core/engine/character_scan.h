@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/block_scan.h"
 #include "core/engine/case_table.h"
 #include "core/engine/key_automaton.h"
 #include "platform/codepage.h"
@@ -37,19 +38,19 @@ class CharacterScan {
   static std::unique_ptr<CharacterScan> Make(const std::vector<std::string_view>& upperKeys,
                                              const CodePage& codePage, const CaseTable& caseTable);
 
-  // KeyAutomaton::listEnds over the characters of `text`; the ends are for
-  // automaton().expandPacked.
-  KeyAutomaton::ListedEnds listEnds(
-      std::string_view text, const std::array<std::size_t, KeyAutomaton::kScanParts - 1>& starts,
-      std::vector<std::uint32_t>& scratch) const {
-    return automaton_->listCharacterEnds(text, starts, steps_.data(), alone_.data(), scratch);
+  // BlockScan::listEnds over the characters of `text`; the ends are for
+  // blockScan().expandPacked.
+  BlockScan::ListedEnds listEnds(std::string_view text, const BlockScan::Starts& starts,
+                                 std::vector<std::uint32_t>& scratch) const {
+    return blockScan_->listCharacterEnds(text, starts, steps_.data(), alone_.data(), scratch);
   }
-  const KeyAutomaton& automaton() const { return *automaton_; }
+  const BlockScan& blockScan() const { return *blockScan_; }
 
  private:
   CharacterScan() = default;
 
   std::unique_ptr<KeyAutomaton> automaton_;
+  std::unique_ptr<BlockScan> blockScan_;  // over automaton_, with the keys' spans in bytes
   // [byte << 8 | next byte]: the class of the character there, times two,
   // plus one when it takes both bytes.
   std::vector<std::uint16_t> steps_;

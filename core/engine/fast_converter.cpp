@@ -30,38 +30,49 @@ KeyAutomaton BuildAutomaton(const std::vector<CompiledEntry>& entries,
   return automaton;
 }
 
-// More occurrences than this per source byte and a line is converted the
-// general way (keys such as "a", "aa", "aaa"... make very many); so are
-// lines longer than kBytewiseLineLimit, which keeps the lists small.
-constexpr std::size_t kOccurrencesPerByte = 8;
-constexpr std::size_t kBytewiseLineLimit = std::size_t{64} << 10;
+ConversionPlan InitialPlan(KeySearch search, const EngineTuning& tuning, std::size_t entries) {
+  ConversionPlan plan;
+  plan.keySearch = search;
+  plan.tuning = tuning;
+  plan.entries = entries;
+  plan.tailStart = entries;
+  return plan;
+}
 
-// Replacements listed one by one for the rescan; past this many the whole
-// new line is rescanned instead, so memory stays a few copies of the line.
-constexpr std::size_t kListedReplacements = 4096;
+// Whether an occurrence of some key can begin on a byte that begins no
+// character, in a block upper-cased by the case table.
+bool KeysInsideCharacters(const std::vector<CompiledEntry>& entries, const CodePage& codePage) {
+  if (codePage.kind() != CodePage::Kind::Utf8) return codePage.kind() == CodePage::Kind::DoubleByte;
+  // In UTF-8 only a key that begins with a continuation byte can.
+  return std::any_of(entries.begin(), entries.end(), [](const CompiledEntry& entry) {
+    return !entry.upperKey.empty() &&
+           (static_cast<unsigned char>(entry.upperKey[0]) & 0xC0) == 0x80;
+  });
+}
 
 }  // namespace
 
 FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage,
-                               const std::optional<TextExtent>& text)
-    : FastDictionary(CompiledDictionary(dictionary, codePage), std::nullopt, text) {}
+                               const std::optional<TextExtent>& text, const EngineTuning& tuning)
+    : FastDictionary(CompiledDictionary(dictionary, codePage), std::nullopt, text, tuning) {}
 
 FastDictionary::FastDictionary(const LineList& dictionary, const CodePage& codePage,
-                               KeySearch search)
-    : FastDictionary(CompiledDictionary(dictionary, codePage), search, std::nullopt) {}
+                               KeySearch search, const EngineTuning& tuning)
+    : FastDictionary(CompiledDictionary(dictionary, codePage), search, std::nullopt, tuning) {}
 
 FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySearch> search,
-                               const std::optional<TextExtent>& text)
+                               const std::optional<TextExtent>& text, const EngineTuning& tuning)
     : compiled_(std::move(compiled)),
-      search_(search ? *search : ChooseKeySearch(compiled_.entries(), text)),
+      plan_(InitialPlan(search ? *search : ChooseKeySearch(compiled_.entries(), text), tuning,
+                        compiled_.entries().size())),
       upperTable_(BytewiseUpperTable(compiled_.codePage())),
       caseTable_(CaseTable::Of(compiled_.codePage())),
-      automaton_(BuildAutomaton(compiled_.entries(), upperTable_, search_)) {
+      automaton_(BuildAutomaton(compiled_.entries(), upperTable_, plan_.keySearch)) {
   shapes_.reserve(entries().size());
   const CodePage& codePage = this->codePage();
   for (const auto& entry : entries()) {
     // The direct search applies every entry alike and needs no inert ones.
-    const bool inert = search_ == KeySearch::Automaton && [&] {
+    const bool inert = plan_.keySearch == KeySearch::Automaton && [&] {
       const std::string upper = codePage.upper(entry.replacement);
       const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
         return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
@@ -72,17 +83,97 @@ FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySea
     shapes_.push_back({static_cast<std::uint32_t>(entry.upperKey.size()),
                        static_cast<std::uint32_t>(entry.replacement.size()), inert});
   }
-  if (upperTable_ == nullptr && search_ == KeySearch::Automaton) {
+  if (upperTable_ == nullptr && plan_.keySearch == KeySearch::Automaton) {
     shadowsHold_ = ShadowsHoldAtCharacterStarts();
   }
   ChooseBarriers();
+  if (plan_.keySearch == KeySearch::Automaton) {
+    plan_.states = automaton_.stateCount();
+    plan_.classes = automaton_.rowBytes() / sizeof(std::uint32_t);
+    plan_.compactAutomaton = automaton_.compact();
+    plan_.literalSearch = automaton_.literalSearch(upperTable_ != nullptr);
+    plan_.bytewiseLines = upperTable_ != nullptr;
+    PlanBlocks();
+  }
+}
+
+// Blocks suit when no key holds CR or LF (an occurrence never crosses a
+// line break, so a block is scanned in one go), the entries fit the packed
+// ids, the outputs can be packed and every shadowed key is one by the
+// trail-byte rule too.
+void FastDictionary::PlanBlocks() {
+  const auto* upper = upperTable_;
+  // CR and LF stay what they are when upper-cased in every multi-byte page.
+  const unsigned char cr = upper != nullptr ? (*upper)['\r'] : '\r';
+  const unsigned char lf = upper != nullptr ? (*upper)['\n'] : '\n';
+  const bool suits = !automaton_.empty() && entries().size() <= BlockScan::kMostPatterns &&
+                     shadowsHold_ && BlockScan::Packs(automaton_) && automaton_.classOf(cr) == 0 &&
+                     automaton_.classOf(lf) == 0;
+  if (!suits) return;
+  // The tail's keys left out of the block's own automaton.
+  const std::size_t tail = TailStart();
+  std::vector<std::string_view> keys;
+  if (tail < entries().size()) {
+    for (std::size_t e = 0; e < entries().size(); ++e) {
+      keys.push_back(e < tail ? std::string_view(entries()[e].upperKey) : std::string_view());
+    }
+    blockAutomaton_ = std::make_unique<KeyAutomaton>(keys);
+    if (upper != nullptr) blockAutomaton_->setByteFold(*upper);
+    if (BlockScan::Packs(*blockAutomaton_)) {
+      plan_.tailStart = tail;
+    } else {
+      blockAutomaton_.reset();
+      keys.clear();
+    }
+  }
+  const KeyAutomaton& scanned = blockAutomaton_ ? *blockAutomaton_ : automaton_;
+  if (upper != nullptr) {
+    plan_.blockScan = ConversionPlan::BlockScanKind::Bytes;
+  } else {
+    if (keys.empty()) {
+      for (const auto& entry : entries()) keys.push_back(entry.upperKey);
+    }
+    characterScan_ = CharacterScan::Make(keys, codePage(), *caseTable_);
+    plan_.blockScan = characterScan_ ? ConversionPlan::BlockScanKind::Characters
+                                     : ConversionPlan::BlockScanKind::UpperCased;
+    startMarks_ = !characterScan_ && KeysInsideCharacters(entries(), codePage());
+  }
+  if (!characterScan_) blockScan_ = std::make_unique<BlockScan>(scanned);
+}
+
+// The dictionary's last entries, when their keys are single bytes that
+// always begin a character and their replacements are inert and up to
+// eight bytes, can be applied while the untouched bytes of a block are
+// written: after every other entry, each untouched byte with such a key
+// becomes the first such entry's replacement (single bytes never overlap,
+// and inert replacements make nothing for the others). The first of them,
+// or the entries' count.
+std::size_t FastDictionary::TailStart() const {
+  const CodePage& codePage = this->codePage();
+  if (entries().size() > tuning().mostTailDictionary ||
+      codePage.kind() == CodePage::Kind::DoubleByte) {
+    return entries().size();
+  }
+  std::size_t tail = entries().size();
+  while (tail > 0) {
+    const CompiledEntry& entry = entries()[tail - 1];
+    const bool asciiOrSingle =
+        codePage.kind() == CodePage::Kind::SingleByte ||
+        (!entry.upperKey.empty() && static_cast<unsigned char>(entry.upperKey[0]) < 0x80);
+    const bool fits = entry.upperKey.empty() || (entry.upperKey.size() == 1 && asciiOrSingle &&
+                                                 inert(static_cast<std::uint32_t>(tail - 1)) &&
+                                                 entry.replacement.size() <= kMostTailReplacement);
+    if (!fits) break;
+    --tail;
+  }
+  return tail;
 }
 
 void FastDictionary::ChooseBarriers() {
   const CodePage& codePage = this->codePage();
   // The direct search has no automaton to tell the keys' bytes, and texts
   // small against the dictionary gain nothing from segments.
-  if (codePage.kind() == CodePage::Kind::DoubleByte || search_ == KeySearch::Direct) return;
+  if (codePage.kind() == CodePage::Kind::DoubleByte || plan_.keySearch == KeySearch::Direct) return;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     if (upperTable_ != nullptr) {
@@ -99,8 +190,12 @@ void FastDictionary::ChooseBarriers() {
     return shape.keyLength > 0 && !shape.inert;
   });
   segmentsPay_ = someBarrier && mayCascade;
+  plan_.segments = segmentsPay_;
+  plan_.barrierBytes =
+      static_cast<std::size_t>(std::count(barriers_.begin(), barriers_.end(), true));
   if (segmentsPay_ && SegmentCascade::Suits(entries(), automaton_, upperTable_ != nullptr)) {
     segmentCascade_ = std::make_unique<SegmentCascade>(entries(), automaton_);
+    plan_.segmentCascade = true;
   }
 }
 
@@ -157,7 +252,10 @@ FastLineConverter::FastLineConverter(const FastDictionary& dictionary)
   if (dictionary.upperTable() != nullptr && dictionary.keySearch() == KeySearch::Automaton) {
     chains_.assign(dictionary.entries().size(), Chain{});
   }
-  if (dictionary.segmentsPay()) segments_ = std::make_unique<SegmentConverter>(dictionary);
+  if (dictionary.plan().segments) {
+    WholeLineConverter& whole = *this;
+    segments_ = std::make_unique<SegmentConverter>(dictionary, whole);
+  }
 }
 
 FastLineConverter::~FastLineConverter() = default;
@@ -200,11 +298,17 @@ void FastLineConverter::forgetOccurrences() {
 }
 
 std::string_view FastLineConverter::convert(std::string_view line, std::size_t limit) {
-  if (segments_ != nullptr) return segments_->convert(line, limit, *this);
-  return convertWhole(line, limit);
+  if (segments_ != nullptr) return segments_->convert(line, limit);
+  return convertLine(line, limit);
 }
 
-std::string_view FastLineConverter::convertWhole(std::string_view line, std::size_t limit) {
+WholeLineConverter::Converted FastLineConverter::convertWhole(std::string_view line,
+                                                              std::size_t limit) {
+  const std::string_view converted = convertLine(line, limit);
+  return {converted, peak_, applied_};
+}
+
+std::string_view FastLineConverter::convertLine(std::string_view line, std::size_t limit) {
   peak_ = line.size();
   applied_ = 0;
   if (dictionary_.keySearch() == KeySearch::Direct) {
@@ -217,7 +321,7 @@ std::string_view FastLineConverter::convertWhole(std::string_view line, std::siz
   if (dirty_) resetLine();                           // the previous line failed half-way
   dirty_ = true;
   bool changed;
-  if (dictionary_.upperTable() != nullptr && line.size() <= kBytewiseLineLimit) {
+  if (dictionary_.plan().bytewiseLines && line.size() <= dictionary_.tuning().bytewiseLineLimit) {
     changed = convertBytewise(line, limit);
   } else {
     upperInto(line, upper_);
@@ -240,7 +344,7 @@ std::string_view FastLineConverter::convertWhole(std::string_view line, std::siz
 bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit) {
   const KeyAutomaton& automaton = dictionary_.automaton();
   // Every occurrence, chained per entry in source order.
-  const std::size_t most = kOccurrencesPerByte * line.size() + 64;
+  const std::size_t most = dictionary_.tuning().occurrencesPerByte * line.size() + 64;
   if (occurrences_.size() < most) occurrences_.resize(most);
   Occurrence* occurrences = occurrences_.data();
   std::uint32_t found = 0;
@@ -446,13 +550,14 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit, bool findC
   auto next = [&](std::size_t at) { return NextReplacePosition(upper_, at, e.upperKey, codePage); };
   // Count first, listing a bounded number, so that the new line's size is
   // known (and checked against the limit) before anything is built.
+  const std::size_t mostListed = dictionary_.tuning().listedReplacements;
   positions_.clear();
   std::size_t count = 0;
   for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + keyLength)) {
-    if (++count <= kListedReplacements) positions_.push_back(at);
+    if (++count <= mostListed) positions_.push_back(at);
   }
   if (count == 0) return false;
-  const bool listed = count <= kListedReplacements;
+  const bool listed = count <= mostListed;
   const std::size_t newSize = current_.size() - count * keyLength + count * e.replacement.size();
   if (newSize > limit) ThrowTextExceedsCapacity();
   peak_ = std::max(peak_, newSize);

@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "core/compiled_dictionary.h"
+#include "core/engine/block_scan.h"
 #include "core/engine/case_table.h"
+#include "core/engine/character_scan.h"
+#include "core/engine/conversion_plan.h"
 #include "core/engine/key_automaton.h"
 #include "core/engine/key_search.h"
 #include "core/engine/segment_cascade.h"
@@ -35,11 +38,16 @@ class FastDictionary {
   // For a text of `text`'s extent, with the key search ChooseKeySearch finds
   // cheaper for it; for a text of unknown extent, with the automaton.
   explicit FastDictionary(const LineList& dictionary, const CodePage& codePage,
-                          const std::optional<TextExtent>& text = std::nullopt);
-  // With the key search given (the tests take each).
-  FastDictionary(const LineList& dictionary, const CodePage& codePage, KeySearch search);
+                          const std::optional<TextExtent>& text = std::nullopt,
+                          const EngineTuning& tuning = {});
+  // With the key search given (the tests take each, and shrink the tuning).
+  FastDictionary(const LineList& dictionary, const CodePage& codePage, KeySearch search,
+                 const EngineTuning& tuning = {});
 
-  KeySearch keySearch() const { return search_; }
+  // How lines are converted with it, decided once here.
+  const ConversionPlan& plan() const { return plan_; }
+  const EngineTuning& tuning() const { return plan_.tuning; }
+  KeySearch keySearch() const { return plan_.keySearch; }
 
   const CodePage& codePage() const { return compiled_.codePage(); }
   const std::vector<CompiledEntry>& entries() const { return compiled_.entries(); }
@@ -84,14 +92,27 @@ class FastDictionary {
   // The segments' converter for single-byte code pages, or nullptr.
   const SegmentCascade* segmentCascade() const { return segmentCascade_.get(); }
 
+  // The block scan, when lines go in blocks: over the key automaton, or
+  // over one without the tail's keys (see BlockConverter). A multi-byte page
+  // scanned by characters has its scan in characterScan() instead.
+  const BlockScan* blockScan() const { return blockScan_.get(); }
+  const CharacterScan* characterScan() const { return characterScan_.get(); }
+  // A block upper-cased into a copy marks the bytes that begin no
+  // character: some key can begin on such a byte.
+  bool startMarks() const { return startMarks_; }
+  // The longest replacement of a tail entry.
+  static constexpr std::size_t kMostTailReplacement = 8;
+
  private:
   FastDictionary(CompiledDictionary compiled, std::optional<KeySearch> search,
-                 const std::optional<TextExtent>& text);
+                 const std::optional<TextExtent>& text, const EngineTuning& tuning);
   bool ShadowsHoldAtCharacterStarts() const;
   void ChooseBarriers();
+  void PlanBlocks();
+  std::size_t TailStart() const;
 
   CompiledDictionary compiled_;
-  KeySearch search_;
+  ConversionPlan plan_;
   const std::array<unsigned char, 256>* upperTable_;
   std::shared_ptr<const CaseTable> caseTable_;
   KeyAutomaton automaton_;
@@ -99,7 +120,11 @@ class FastDictionary {
   bool shadowsHold_ = true;
   std::array<bool, 256> barriers_{};
   bool segmentsPay_ = false;
+  bool startMarks_ = false;
   std::unique_ptr<SegmentCascade> segmentCascade_;
+  std::unique_ptr<KeyAutomaton> blockAutomaton_;  // without the tail's keys, when there is a tail
+  std::unique_ptr<BlockScan> blockScan_;
+  std::unique_ptr<CharacterScan> characterScan_;
 };
 
 // Finds where ReplaceAllIgnoreCase replaces `upperKey` in the upper-cased
@@ -114,7 +139,7 @@ std::size_t NextReplacePosition(std::string_view upperText, std::size_t rest,
 
 // Converts lines with one FastDictionary. Holds scratch buffers, so one per
 // thread.
-class FastLineConverter {
+class FastLineConverter final : private WholeLineConverter {
  public:
   explicit FastLineConverter(const FastDictionary& dictionary);
 
@@ -123,12 +148,6 @@ class FastLineConverter {
   // the same limit. The view stays valid until the next call; it may point
   // into `line`.
   std::string_view convert(std::string_view line, std::size_t limit);
-  // The same without cutting the line at barrier bytes (SegmentConverter).
-  std::string_view convertWhole(std::string_view line, std::size_t limit);
-  // The longest the line was after any entry in the last convertWhole, and
-  // how many entries replaced something.
-  std::size_t lastPeak() const { return peak_; }
-  std::size_t lastApplied() const { return applied_; }
 
   FastLineConverter(const FastLineConverter&) = delete;
   FastLineConverter& operator=(const FastLineConverter&) = delete;
@@ -155,6 +174,10 @@ class FastLineConverter {
     pendingWords_[entry >> 12] |= std::uint64_t{1} << ((entry >> 6) & 63);
   }
   std::uint32_t nextPending(std::uint32_t from);
+  // The line without cutting it at barrier bytes (what SegmentConverter
+  // hands back).
+  Converted convertWhole(std::string_view line, std::size_t limit) override;
+  std::string_view convertLine(std::string_view line, std::size_t limit);
   void resetLine();
   void forgetOccurrences();
 

@@ -63,7 +63,6 @@ KeyAutomaton::KeyAutomaton(const std::vector<std::string_view>& patterns, std::s
   chooseForm(denseBudget, shallowBudget);
   Links links = linkFailures(trie);
   layOutOutputs(trie, links);
-  packOutputs();
   chooseLiteralSearch(patterns);
   if (!compact()) {  // the rows hold everything a scan needs
     nodes_ = {};
@@ -317,34 +316,6 @@ void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
   std::partial_sum(firstPattern_.begin(), firstPattern_.end(), firstPattern_.begin());
   patternIds_.reserve(trie.ends.size());
   for (const auto& end : trie.ends) patternIds_.push_back(end.second);
-}
-
-// The unshadowed patterns of the flat chains as (id << 16) - length, for
-// expandPacked; only when ids fit 16 bits.
-void KeyAutomaton::packOutputs() {
-  if (flatStart_.empty() || patternLength_.size() > kPackedPatterns) return;
-  static_assert(kPackedPatterns == std::size_t{1} << 16, "ids above a 16-bit start");
-  packedStart_.resize(stateCount_ + 1);
-  packedOutputs_.reserve(flatIds_.size() + kPackedSlack);
-  for (std::size_t s = 0; s < stateCount_; ++s) {
-    packedStart_[s] = static_cast<std::uint32_t>(packedOutputs_.size());
-    for (std::uint32_t p = flatStart_[s]; p < flatStart_[s + 1]; ++p) {
-      const std::uint32_t id = flatIds_[p];
-      if (!shadowed(id)) packedOutputs_.push_back((id << 16) - patternLength_[id]);
-    }
-  }
-  packedStart_[stateCount_] = static_cast<std::uint32_t>(packedOutputs_.size());
-  packedOutputs_.resize(packedOutputs_.size() + kPackedSlack, 0);
-}
-
-void KeyAutomaton::setSpans(const std::vector<std::uint32_t>& spans) {
-  patternLength_ = spans;
-  longestPattern_ = 0;
-  for (const std::uint32_t span : spans)
-    longestPattern_ = std::max<std::size_t>(longestPattern_, span);
-  packedStart_.clear();
-  packedOutputs_.clear();
-  packOutputs();
 }
 
 // A literal search when there are very few keys (each needs at least one

@@ -17,6 +17,10 @@
 //
 // With very few keys a scan steps only through the bytes around the rarest
 // byte of each key, which a literal search finds (see literal_search.h).
+//
+// The automaton keeps its build, its step and its outputs; search drivers
+// over it live with their users (BlockScan for the block converter,
+// SegmentCascade's stepping through a segment's cells).
 
 #include <algorithm>
 #include <array>
@@ -103,192 +107,63 @@ class KeyAutomaton {
     // then their patterns.
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     std::uint32_t* out = scratch.data();
-    const std::size_t ends = listStates(text, foldedClasses, 31, out);
+    const std::size_t ends = listStates(text, foldedClasses, kOutputShift, out);
     return expandEnds(out, ends, onMatch, maxMatches);
   }
 
-  // A text is scanned in this many parts side by side, which lets the table
-  // look-ups of one overlap those of the others.
-  static constexpr std::size_t kScanParts = 4;
-
-  // The pattern-ending states a scan went through, as (end, state) pairs, a
-  // run per part (see listEnds).
-  struct ListedEnds {
-    std::array<const std::uint32_t*, kScanParts> pairs;
-    std::array<std::size_t, kScanParts> counts;
-  };
-
-  // The first half of scanAll for the unshadowed patterns only (see
-  // expandPacked). `starts` are where the parts after the first begin, in
-  // order; the byte before each is of class 0, so the scan starts afresh
-  // there. The pairs live in `scratch`.
-  ListedEnds listEnds(std::string_view text, const std::array<std::size_t, kScanParts - 1>& starts,
-                      bool foldedClasses, std::vector<std::uint32_t>& scratch) const {
-    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
-    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
+  // The stepping interface the search drivers use. A state's value is
+  // what the scan loops carry; kStartValue is the state before any byte.
+  static constexpr std::uint32_t kStartValue = 0;
+  // The value's bit that tells an unshadowed pattern ends there (see
+  // shadowed), and the one that tells some pattern does.
+  static constexpr unsigned kLiveShift = 30;
+  static constexpr unsigned kOutputShift = 31;
+  // The class table a scan reads bytes through (see setByteFold).
+  const ByteClass* classes(bool foldedClasses) const {
+    return foldedClasses ? foldedClass_ : byteClass_;
+  }
+  // Whether a scan with these classes looks for rare bytes first and steps
+  // only around them (see literal_search.h).
+  bool literalSearch(bool foldedClasses) const { return needles(foldedClasses).count != 0; }
+  // The state's number (0 to stateCount() - 1) of a value.
+  std::uint32_t stateOf(std::uint32_t value) const {
+    const std::uint32_t offset = value & kOffsetMask;
+    return (value & kSparseFlag) ? offset : offset >> rowShift_;
+  }
+  // Runs scanner(step) with step(value, class) -> value, the transition of
+  // this automaton's form, so that each form has its own loop.
+  template <class Scanner>
+  void withStep(Scanner&& scanner) const {
+    if (compact()) {
+      scanner([this](std::uint32_t value, ByteClass c) { return compactStep(value, c); });
+    } else {
+      const std::uint32_t* next = next_.data();
+      scanner([next](std::uint32_t value, ByteClass c) { return next[(value & kOffsetMask) + c]; });
+    }
+  }
+  // Calls onState(i, value) with the state reached after each byte i a scan
+  // of `text` steps through (around the needles with a literal search,
+  // starting afresh after each gap), in the loop of this automaton's form.
+  template <class OnState>
+  void forEachState(std::string_view text, bool foldedClasses, OnState&& onState) const {
+    const ByteClass* classes = this->classes(foldedClasses);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (needles(foldedClasses).count != 0) {  // a literal search: all in the first part
-      ListedEnds listed{};
-      std::uint32_t* out = scratch.data();
-      const std::size_t ends = listStates(text, foldedClasses, kLiveShift, out);
-      listed.pairs.fill(out);
-      listed.counts[0] = ends;
-      return listed;
-    }
-    std::array<ScanPart, kScanParts> parts = partsOf(text, starts, scratch);
-    withStep([&](auto next) {
-      auto step = [&](ScanPart& part, std::uint32_t i) {
-        part.state = next(part.state, classes[bytes[part.at + i]]);
-        part.out[2 * part.ends] = part.at + i + 1;
-        part.out[2 * part.ends + 1] = part.state;
-        part.ends += (part.state >> kLiveShift) & 1;
-      };
-      std::uint32_t common = parts[0].end - parts[0].at;
-      for (const ScanPart& part : parts) common = std::min(common, part.end - part.at);
-      static_assert(kScanParts == 4, "the loop below steps every part");
-      for (std::uint32_t i = 0; i < common; ++i) {
-        step(parts[0], i);
-        step(parts[1], i);
-        step(parts[2], i);
-        step(parts[3], i);
-      }
-      for (ScanPart& part : parts) {
-        for (std::uint32_t i = common; i < part.end - part.at; ++i) step(part, i);
-      }
+    withStep([&](auto step) {
+      std::uint32_t state = kStartValue;
+      forEachPosition(
+          text, foldedClasses, [&] { state = kStartValue; },
+          [&](std::size_t i) {
+            state = step(state, classes[bytes[i]]);
+            onState(i, state);
+          });
     });
-    return listedOf(parts);
   }
 
-  // listEnds for a text read by characters of one or two bytes, one step per
-  // character: steps[b << 8 | next] is the class of the character that
-  // begins with byte b followed by byte `next`, times two, plus one when the
-  // character takes both. The last byte of each part is read as a character
-  // by itself, of class alone[b]. Ends are byte offsets.
-  ListedEnds listCharacterEnds(std::string_view text,
-                               const std::array<std::size_t, kScanParts - 1>& starts,
-                               const std::uint16_t* steps, const ByteClass* alone,
-                               std::vector<std::uint32_t>& scratch) const {
-    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::array<ScanPart, kScanParts> parts = partsOf(text, starts, scratch);
-    withStep([&](auto next) {
-      auto record = [&](ScanPart& part) {
-        part.out[2 * part.ends] = part.at;
-        part.out[2 * part.ends + 1] = part.state;
-        part.ends += (part.state >> kLiveShift) & 1;
-      };
-      // While the part has a byte after this one to read.
-      auto step = [&](ScanPart& part) {
-        const unsigned stepped = steps[bytes[part.at] << 8 | bytes[part.at + 1]];
-        part.at += 1 + (stepped & 1u);
-        part.state = next(part.state, static_cast<ByteClass>(stepped >> 1));
-        record(part);
-      };
-      // The parts side by side as locals: in the array the compiler would
-      // load them again after every store of a listed end.
-      static_assert(kScanParts == 4, "the loop below steps every part");
-      ScanPart a = parts[0], b = parts[1], c = parts[2], d = parts[3];
-      while (a.at + 1 < a.end && b.at + 1 < b.end && c.at + 1 < c.end && d.at + 1 < d.end) {
-        step(a);
-        step(b);
-        step(c);
-        step(d);
-      }
-      parts = {a, b, c, d};
-      for (ScanPart& part : parts) {
-        while (part.at + 1 < part.end) step(part);
-        if (part.at + 1 == part.end) {
-          part.state = next(part.state, alone[bytes[part.at]]);
-          ++part.at;
-          record(part);
-        }
-      }
-    });
-    return listedOf(parts);
-  }
-
-  // For a scan by characters: the bytes each pattern's occurrences span in
-  // the text, in place of the pattern's own length, for the starts the
-  // scans give.
-  void setSpans(const std::vector<std::uint32_t>& spans);
-  // Whether scans look for rare bytes first (see literal_search.h), which a
-  // scan by characters does not do.
-  bool literalSearch() const { return plainNeedles_.count != 0; }
-
-  // One part of a scan in parts: where it is (the byte scan counts from its
-  // start instead), where it ends, and what it listed.
-  struct ScanPart {
-    std::uint32_t at;
-    std::uint32_t end;
-    std::uint32_t* out;
-    std::size_t ends;
-    std::uint32_t state;
-  };
-  static std::array<ScanPart, kScanParts> partsOf(
-      std::string_view text, const std::array<std::size_t, kScanParts - 1>& starts,
-      std::vector<std::uint32_t>& scratch) {
-    std::array<ScanPart, kScanParts> parts{};
-    for (std::size_t p = 0; p < kScanParts; ++p) {
-      const std::size_t begin = p == 0 ? 0 : starts[p - 1];
-      const std::size_t end = p + 1 < kScanParts ? starts[p] : text.size();
-      parts[p] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
-                  scratch.data() + 2 * begin, 0, kStart};
-    }
-    return parts;
-  }
-  static ListedEnds listedOf(const std::array<ScanPart, kScanParts>& parts) {
-    ListedEnds listed{};
-    for (std::size_t p = 0; p < kScanParts; ++p) {
-      listed.pairs[p] = parts[p].out;
-      listed.counts[p] = parts[p].ends;
-    }
-    return listed;
-  }
-
-  // Whether expandPacked can be used: at most kPackedPatterns patterns,
-  // output chains laid out flat.
-  static constexpr std::size_t kPackedPatterns = 0x10000;
-  bool canPack() const { return !packedOutputs_.empty(); }
-  // Room expandPacked needs in `out` beyond maxMatches: it copies four at a
-  // time.
-  static constexpr std::size_t kPackedSlack = 4;
-
-  // Every occurrence of an unshadowed pattern the listed ends of a text under
-  // 64 KB hold, as id << 16 | start, in the order of their ends, into `out`.
-  // Returns how many, or npos (having stopped) past maxMatches.
-  //
-  // A pattern is shadowed when one with a smaller id occurs inside it (an
-  // equal one included): wherever it occurs, so does that one. Replacing
-  // pattern by pattern in id order, left to right without overlap, never
-  // takes a shadowed pattern's occurrence in the text as it was: the one
-  // inside it, or whatever took its place, was taken first and overlaps it.
-  // Leaving them out spares the work of rejecting them one by one.
-  std::size_t expandPacked(const ListedEnds& ends, std::uint32_t* out,
-                           std::size_t maxMatches) const {
-    std::size_t found = 0;
-    const std::uint32_t* packed = packedOutputs_.data();
-    for (std::size_t part = 0; part < kScanParts; ++part) {
-      const std::uint32_t* pairs = ends.pairs[part];
-      for (std::size_t e = 0; e < ends.counts[part]; ++e) {
-        const std::uint32_t end = pairs[2 * e];
-        const std::uint32_t s = stateOf(pairs[2 * e + 1]);
-        const std::uint32_t first = packedStart_[s];
-        const std::size_t n = packedStart_[s + 1] - first;
-        if (found + n > maxMatches) return std::string_view::npos;
-        // Most states end one to four keys: copied without a loop.
-        static_assert(kPackedSlack >= 4, "four are copied whatever the count");
-        const std::uint32_t* from = packed + first;
-        std::uint32_t* to = out + found;
-        to[0] = from[0] + end;
-        to[1] = from[1] + end;
-        to[2] = from[2] + end;
-        to[3] = from[3] + end;
-        for (std::size_t j = 4; j < n; ++j) to[j] = from[j] + end;
-        found += n;
-      }
-    }
-    return found;
-  }
+  // The outputs: patterns by id, their lengths, and whether each state's
+  // output chain is laid out flat (else the chains stay linked).
+  std::size_t patternCount() const { return patternLength_.size(); }
+  std::uint32_t patternLength(std::uint32_t id) const { return patternLength_[id]; }
+  bool flatOutputs() const { return !flatStart_.empty(); }
 
   // One byte at a time through the dense form (only when !compact()), for a
   // converter that keeps the state after every byte of a short text and
@@ -342,7 +217,8 @@ class KeyAutomaton {
   // The smallest id of the patterns occurring inside pattern `id`, itself
   // included; for an empty pattern, 0xFFFFFFFF.
   std::uint32_t earliestInside(std::uint32_t id) const { return earliestInside_[id]; }
-  // Whether pattern `id` is shadowed (see expandPacked).
+  // Whether pattern `id` is shadowed: a pattern with a smaller id occurs
+  // inside it (see block_scan.h).
   bool shadowed(std::uint32_t id) const { return earliestInside_[id] < id; }
 
   // A byte's class: 0 when it occurs in no pattern.
@@ -358,7 +234,6 @@ class KeyAutomaton {
   // kOutputFlag when the state ends some pattern (itself or by a suffix),
   // kLiveFlag when one of those is unshadowed.
   static constexpr std::uint32_t kOutputFlag = 0x80000000u;
-  static constexpr unsigned kLiveShift = 30;
   static constexpr std::uint32_t kLiveFlag = 0x40000000u;
   static constexpr std::uint32_t kSparseFlag = 0x20000000u;
   static constexpr std::uint32_t kOffsetMask = 0x1FFFFFFFu;
@@ -366,7 +241,9 @@ class KeyAutomaton {
   static constexpr std::uint32_t kStart = 0;  // the start state's value: row 0, no flags
   static_assert(DenseStepper::kStartValue == kStart, "a stepper starts where a scan does");
   static_assert(kOutputFlag >> 31 == 1, "scanAll counts ends by the top bit");
-  static_assert(kLiveFlag >> kLiveShift == 1, "listEnds counts ends by the live bit");
+  static_assert(kLiveFlag >> kLiveShift == 1, "a block scan counts ends by the live bit");
+  static_assert(kOutputFlag >> kOutputShift == 1, "the output bit is the value's top bit");
+  static_assert(kStartValue == kStart, "the start state's value");
   static_assert((kOutputFlag | kLiveFlag | kSparseFlag) == ~kOffsetMask,
                 "flags apart from offsets");
 
@@ -387,17 +264,12 @@ class KeyAutomaton {
   void chooseForm(std::size_t denseBudget, std::size_t shallowBudget);
   Links linkFailures(const Trie& trie);
   void layOutOutputs(const Trie& trie, Links& links);
-  void packOutputs();
   void chooseLiteralSearch(const std::vector<std::string_view>& patterns);
 
   std::uint32_t valueOf(std::uint32_t state) const {
     const std::uint32_t flags = static_cast<std::uint32_t>(edge_[state] & (kEdgeLive | kEdgeOutput))
                                 << 16;
     return (state < rowCount_ ? state << rowShift_ : (state | kSparseFlag)) | flags;
-  }
-  std::uint32_t stateOf(std::uint32_t value) const {
-    const std::uint32_t offset = value & kOffsetMask;
-    return (value & kSparseFlag) ? offset : offset >> rowShift_;
   }
   // The child of `state` by class `c`, or kNone.
   std::uint32_t childOf(std::uint32_t state, ByteClass c) const {
@@ -446,23 +318,6 @@ class KeyAutomaton {
     return ends;
   }
 
-  // Calls onState(i, value) with the state reached after each byte i a scan
-  // of `text` steps through, in the loop of this automaton's form.
-  template <class OnState>
-  void forEachState(std::string_view text, bool foldedClasses, OnState&& onState) const {
-    const ByteClass* classes = foldedClasses ? foldedClass_ : byteClass_;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    withStep([&](auto step) {
-      std::uint32_t state = kStart;
-      forEachPosition(
-          text, foldedClasses, [&] { state = kStart; },
-          [&](std::size_t i) {
-            state = step(state, classes[bytes[i]]);
-            onState(i, state);
-          });
-    });
-  }
-
   // One transition of the compact form.
   std::uint32_t compactStep(std::uint32_t value, ByteClass c) const {
     while (value & kSparseFlag) {
@@ -473,18 +328,6 @@ class KeyAutomaton {
     }
     return next_[(value & kOffsetMask) + c];
   }
-  // Runs scanner(step) with the step of this automaton's form, so that each
-  // form has its own loop.
-  template <class Scanner>
-  void withStep(Scanner&& scanner) const {
-    if (compact()) {
-      scanner([this](std::uint32_t value, ByteClass c) { return compactStep(value, c); });
-    } else {
-      const std::uint32_t* next = next_.data();
-      scanner([next](std::uint32_t value, ByteClass c) { return next[(value & kOffsetMask) + c]; });
-    }
-  }
-
   // The patterns of the pattern-ending states a scan listed as (end, state
   // value) pairs; false once more than maxMatches occurrences were found.
   template <class OnMatch>
@@ -566,10 +409,6 @@ class KeyAutomaton {
   std::vector<std::uint32_t> outputLink_;
   std::vector<std::uint32_t> firstPattern_;
   std::vector<std::uint32_t> patternIds_;
-  // The unshadowed ones of the flat chains, each as (id << 16) - length, so
-  // adding an end gives id << 16 | start; kPackedSlack more at the end.
-  std::vector<std::uint32_t> packedStart_;
-  std::vector<std::uint32_t> packedOutputs_;
   std::vector<std::uint32_t> earliestInside_;  // per pattern id
   // The literal search for few keys: the keys, and what to look for with and
   // without the byte fold.

@@ -1,5 +1,6 @@
 #include "core/engine/lines_converter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/capacity.h"
@@ -7,26 +8,18 @@
 namespace qem {
 namespace {
 
-// Lines are converted in blocks of about this many bytes: their bookkeeping
-// stays in the faster caches.
-constexpr std::size_t kBlockBytes = std::size_t{63} << 10;
-static_assert(kBlockBytes <= BlockConverter::kMaxBlockBytes);
-// A block where more than this share of lines had to be converted again is
-// followed by this many blocks converted line by line.
-constexpr double kMostRedoneLines = 0.5;
-constexpr std::size_t kLineByLineBlocks = 16;
-
 // Takes the lines of the next block from `text` at `pos` into `block`: as
-// many whole lines as fit in kBlockBytes, and at least one, split as
+// many whole lines as fit in `blockBytes`, and at least one, split as
 // PaneLines splits them. Only a block's lines are held at a time: the views
 // of every line of a pane of megabytes would take about a quarter of its size.
-void TakeBlock(std::string_view text, std::size_t& pos, std::vector<std::string_view>& block) {
+void TakeBlock(std::string_view text, std::size_t& pos, std::size_t blockBytes,
+               std::vector<std::string_view>& block) {
   block.clear();
   const std::size_t begin = pos;
   while (pos < text.size()) {
     const std::size_t brk = text.find(kLineBreak, pos);
     const std::size_t end = brk == std::string_view::npos ? text.size() : brk;
-    if (!block.empty() && end - begin > kBlockBytes) break;
+    if (!block.empty() && end - begin > blockBytes) break;
     block.push_back(text.substr(pos, end - pos));
     pos = brk == std::string_view::npos ? text.size() : brk + kLineBreak.size();
   }
@@ -41,7 +34,9 @@ std::size_t SourceBytes(std::span<const std::string_view> lines) {
 }  // namespace
 
 LinesConverter::LinesConverter(const FastDictionary& dictionary)
-    : lineConverter_(dictionary), blocksSuit_(BlockConverter::Suits(dictionary)) {
+    : lineConverter_(dictionary),
+      tuning_(dictionary.tuning()),
+      blocksSuit_(dictionary.plan().blocks()) {
   if (blocksSuit_) blocks_.emplace(dictionary);  // its tables are per entry: only when used
 }
 
@@ -64,14 +59,15 @@ void LinesConverter::convert(std::string_view text, std::string& result, std::si
   const bool blocks = blocksSuit_ && (result.empty() || result.ends_with(kLineBreak));
   std::vector<std::string_view> lines;
   for (std::size_t pos = 0; pos < text.size();) {
-    TakeBlock(text, pos, lines);
+    TakeBlock(text, pos, std::min(tuning_.blockBytes, BlockConverter::kMaxBlockBytes), lines);
     const std::span<const std::string_view> block(lines);
     if (!blocks || lineByLine_ > 0 || block.size() == 1) {
       if (lineByLine_ > 0) --lineByLine_;
       convertLineByLine(block, result, capacity);
-    } else if (blocks_->convert(block, lineConverter_, result, capacity) > kMostRedoneLines) {
+    } else if (blocks_->convert(block, lineConverter_, result, capacity) >
+               tuning_.mostRedoneLines) {
       // Most lines cascade: the block bookkeeping only adds to their cost.
-      lineByLine_ = kLineByLineBlocks;
+      lineByLine_ = tuning_.lineByLineBlocks;
     }
     if (onLines) onLines(SourceBytes(block));
   }

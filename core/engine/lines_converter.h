@@ -45,6 +45,7 @@ class LinesConverter {
                          std::size_t capacity);
 
   FastLineConverter lineConverter_;
+  const EngineTuning& tuning_;
   bool blocksSuit_;
   std::optional<BlockConverter> blocks_;
   std::size_t lineByLine_ = 0;  // blocks still to go line by line

@@ -4,27 +4,30 @@
 
 namespace qem {
 
-SegmentConverter::SegmentConverter(const FastDictionary& dictionary)
-    : dictionary_(dictionary), cascade_(dictionary.segmentCascade()) {}
+SegmentConverter::SegmentConverter(const FastDictionary& dictionary, WholeLineConverter& whole)
+    : dictionary_(dictionary),
+      whole_(whole),
+      tuning_(dictionary.tuning()),
+      cascade_(dictionary.segmentCascade()),
+      memo_(tuning_.memoSlots, tuning_.memoBytes) {}
 
-std::string_view SegmentConverter::convert(std::string_view line, std::size_t limit,
-                                           FastLineConverter& whole) {
+std::string_view SegmentConverter::convert(std::string_view line, std::size_t limit) {
   const auto isBarrier = [this](char c) {
     return dictionary_.barrier(static_cast<unsigned char>(c));
   };
   if (wholeLines_ > 0) {
     --wholeLines_;
-    return whole.convertWhole(line, limit);
+    return whole_.convertWhole(line, limit).text;
   }
   std::size_t at = 0;
   while (at < line.size() && !isBarrier(line[at])) ++at;
-  if (at == line.size()) return whole.convertWhole(line, limit);  // a single segment
+  if (at == line.size()) return whole_.convertWhole(line, limit).text;  // a single segment
 
   out_.clear();
   std::size_t longest = 0;  // at least the longest the whole line was
   std::size_t begin = 0;
   for (;;) {
-    if (at > begin) longest += convertSegment(line.substr(begin, at - begin), limit, whole);
+    if (at > begin) longest += convertSegment(line.substr(begin, at - begin), limit);
     if (at == line.size()) break;
     begin = at;
     while (at < line.size() && isBarrier(line[at])) ++at;
@@ -33,12 +36,11 @@ std::string_view SegmentConverter::convert(std::string_view line, std::size_t li
     begin = at;
     while (at < line.size() && !isBarrier(line[at])) ++at;
   }
-  if (longest > limit) return whole.convertWhole(line, limit);  // it may pass: the exact way
+  if (longest > limit) return whole_.convertWhole(line, limit).text;  // it may pass: the exact way
   return out_;
 }
 
-std::size_t SegmentConverter::convertSegment(std::string_view segment, std::size_t limit,
-                                             FastLineConverter& whole) {
+std::size_t SegmentConverter::convertSegment(std::string_view segment, std::size_t limit) {
   const bool memo = segment.size() <= SegmentMemo::kLongestSegment;
   const std::uint64_t hash = memo ? SegmentMemo::Hash(segment) : 0;
   SegmentMemo::Found found;
@@ -51,14 +53,15 @@ std::size_t SegmentConverter::convertSegment(std::string_view segment, std::size
   std::size_t applied = 0;
   if (cascade_ == nullptr || segment.size() > SegmentCascade::kMostBytes ||
       !cascade_->convert(segment, work_, out_, peak, applied)) {
-    out_.append(whole.convertWhole(segment, limit));
-    peak = whole.lastPeak();
-    applied = whole.lastApplied();
+    const WholeLineConverter::Converted converted = whole_.convertWhole(segment, limit);
+    out_.append(converted.text);
+    peak = converted.peak;
+    applied = converted.applied;
   }
   if (memo) memo_.keep(segment, hash, std::string_view(out_).substr(begin), peak);
   applied_ += applied;
-  if (++counted_ == kCountedSegments) {
-    if (applied_ < counted_) wholeLines_ = kWholeLines;
+  if (++counted_ >= tuning_.countedSegments) {
+    if (applied_ < counted_) wholeLines_ = tuning_.wholeLines;
     counted_ = 0;
     applied_ = 0;
   }

@@ -32,27 +32,41 @@
 namespace qem {
 
 class FastDictionary;
-class FastLineConverter;
+struct EngineTuning;
+
+// What converts a text as one line, without cutting it: the segments hand
+// it a segment met first, and a line they do not convert themselves.
+class WholeLineConverter {
+ public:
+  struct Converted {
+    std::string_view text;  // valid until the next call
+    std::size_t peak;       // the longest the text was after any entry
+    std::size_t applied;    // how many entries replaced something
+  };
+  // Throws Error("Text exceeds memo capacity") exactly when ConvertLine
+  // would with the same limit.
+  virtual Converted convertWhole(std::string_view line, std::size_t limit) = 0;
+
+ protected:
+  ~WholeLineConverter() = default;
+};
 
 class SegmentConverter {
  public:
-  explicit SegmentConverter(const FastDictionary& dictionary);
+  // `whole` must outlive the converter.
+  SegmentConverter(const FastDictionary& dictionary, WholeLineConverter& whole);
 
-  // The line after every entry, as FastLineConverter::convertWhole would
-  // give it; `whole` converts what is not done here. The view stays valid
-  // until the next call.
-  std::string_view convert(std::string_view line, std::size_t limit, FastLineConverter& whole);
+  // The line after every entry, as `whole` would give it. The view stays
+  // valid until the next call.
+  std::string_view convert(std::string_view line, std::size_t limit);
 
  private:
   // Appends the segment's conversion to out_; returns the longest it was.
-  std::size_t convertSegment(std::string_view segment, std::size_t limit, FastLineConverter& whole);
-
-  // Segments converted (not found in the memo) per count, and the lines
-  // that then go whole when they took fewer replacing entries than that.
-  static constexpr std::size_t kCountedSegments = 4096;
-  static constexpr std::size_t kWholeLines = 16384;
+  std::size_t convertSegment(std::string_view segment, std::size_t limit);
 
   const FastDictionary& dictionary_;
+  WholeLineConverter& whole_;
+  const EngineTuning& tuning_;
   const SegmentCascade* cascade_;  // nullptr: the general mode for every segment
   std::size_t counted_ = 0;        // segments converted in this count
   std::size_t applied_ = 0;        // entries that replaced something in them

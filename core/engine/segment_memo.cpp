@@ -1,6 +1,7 @@
 #include "core/engine/segment_memo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qem {
@@ -26,6 +27,9 @@ std::uint64_t Mix(std::uint64_t x) {
 }
 
 }  // namespace
+
+SegmentMemo::SegmentMemo(std::size_t mostSlots, std::size_t mostBytes)
+    : mostSlots_(std::bit_ceil(std::max<std::size_t>(mostSlots, 4))), mostBytes_(mostBytes) {}
 
 std::uint64_t SegmentMemo::Hash(std::string_view segment) {
   const char* bytes = segment.data();
@@ -79,10 +83,11 @@ void SegmentMemo::keep(std::string_view segment, std::uint64_t hash, std::string
   }
   if (!seenBefore(hash)) return;
   const std::size_t bytes = segment.size() + converted.size();
-  if (arena_.size() + bytes > kArenaBytes) clear();
-  if (slots_.empty()) slots_.resize(kFirstSlots);
+  if (bytes > mostBytes_) return;
+  if (arena_.size() + bytes > mostBytes_) clear();
+  if (slots_.empty()) slots_.resize(std::min(kFirstSlots, mostSlots_));
   if (Crowded(kept_ + 1, slots_.size())) {
-    if (slots_.size() < kMostSlots) {
+    if (slots_.size() < mostSlots_) {
       grow();
     } else {
       clear();

@@ -3,8 +3,9 @@
 // word that recurs) is converted once. A segment is kept the second time it
 // is converted (a bit per hash remembers the first), so words met once do
 // not crowd out the ones that recur. Bounded: the table grows to at most
-// kMostSlots and the kept bytes to kArenaBytes; past that the memo starts
-// afresh. Nothing is taken before the first segment is kept.
+// its most slots and the kept bytes to its most bytes (EngineTuning); past
+// that the memo starts afresh. Nothing is taken before the first segment
+// is kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,11 @@ class SegmentMemo {
  public:
   // Longer segments are not kept.
   static constexpr std::size_t kLongestSegment = 64;
-  static constexpr std::size_t kMostSlots = std::size_t{1} << 17;
-  static constexpr std::size_t kArenaBytes = std::size_t{2} << 20;
   // Bits remembering the segments converted once.
   static constexpr std::size_t kSeenBits = std::size_t{1} << 20;
+
+  // `mostSlots` a power of two.
+  SegmentMemo(std::size_t mostSlots, std::size_t mostBytes);
 
   static std::uint64_t Hash(std::string_view segment);
 
@@ -46,7 +48,6 @@ class SegmentMemo {
   };
   static_assert(sizeof(Slot) == 16, "four slots to a cache line");
   static_assert(kLongestSegment <= 0xFF, "a segment's length fits its byte");
-  static_assert((kMostSlots & (kMostSlots - 1)) == 0, "the table is probed by a mask");
 
   static std::uint32_t TagOf(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 32) | 1;
@@ -56,6 +57,8 @@ class SegmentMemo {
   void grow();
   void clear();
 
+  std::size_t mostSlots_;
+  std::size_t mostBytes_;
   std::vector<Slot> slots_;  // a power of two, empty until first kept
   std::vector<char> arena_;
   std::size_t kept_ = 0;

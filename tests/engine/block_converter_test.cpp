@@ -61,7 +61,7 @@ TEST(BlockConversion, SameAsReferenceOnLargePanes) {
   }
 }
 
-TEST(BlockConversion, Suits) {
+TEST(BlockConversion, PlannedWhereNoKeyHoldsABreak) {
   const auto ansi = MakeCodePage("1252");
   const auto dbcs = MakeCodePage("932");
   const auto utf8 = MakeCodePage("utf-8");
@@ -81,7 +81,7 @@ TEST(BlockConversion, Suits) {
       {{}, ansi.get(), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BlockConverter::Suits(FastDictionary(c.dictionary, *c.codePage)), c.suits)
+    EXPECT_EQ(FastDictionary(c.dictionary, *c.codePage).plan().blocks(), c.suits)
         << (c.dictionary.empty() ? "" : c.dictionary[0]);
   }
 }
@@ -220,7 +220,7 @@ TEST(BlockConversion, MultiByteCharacterStarts) {
   for (const Case& c : cases) {
     const auto codePage = MakeCodePage(c.codePage);
     const FastDictionary fast(c.dictionary, *codePage);
-    ASSERT_EQ(BlockConverter::Suits(fast), c.suits) << c.codePage << " " << c.dictionary[0];
+    ASSERT_EQ(fast.plan().blocks(), c.suits) << c.codePage << " " << c.dictionary[0];
     std::string pane;
     for (int i = 0; i < 300; ++i)
       pane += c.lines[static_cast<std::size_t>(i) % c.lines.size()] + "\r\n";

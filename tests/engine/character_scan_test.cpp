@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/engine/block_scan.h"
+
 #include <algorithm>
 #include <random>
 #include <set>
@@ -102,15 +104,15 @@ TEST(CharacterScan, FindsWhatTheByteScanFindsOnCharacters) {
       for (int line = 0; line < 20; ++line) text += Word(random, page.textPieces, 12) + "\r\n";
       if (round % 2 == 0) text.resize(text.size() - 2);  // the last line without a break
       // Parts after line feeds, as the block converter cuts them.
-      std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+      BlockScan::Starts starts{};
       std::size_t previous = 0;
       for (std::size_t p = 0; p < starts.size(); ++p) {
         const std::size_t lineFeed =
-            text.find('\n', std::max(previous, text.size() * (p + 1) / KeyAutomaton::kScanParts));
+            text.find('\n', std::max(previous, text.size() * (p + 1) / BlockScan::kParts));
         previous = starts[p] = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
       }
       std::vector<std::uint32_t> scratch, packed(8 * text.size() + 64);
-      const std::size_t found = scan->automaton().expandPacked(
+      const std::size_t found = scan->blockScan().expandPacked(
           scan->listEnds(text, starts, scratch), packed.data(), packed.size() - 4);
       ASSERT_NE(found, std::string::npos);
       std::set<std::pair<std::uint32_t, std::uint32_t>> byCharacter;

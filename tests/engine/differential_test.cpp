@@ -149,6 +149,54 @@ TEST_P(Differential, CascadesMatchTheReference) {
   }
 }
 
+// Thresholds shrunk so that small random cases reach the paths large texts
+// take: blocks of a few lines, the fall-back at many occurrences per byte
+// (in the block and in the byte-wise line), the rescan of a whole line past
+// the listed replacements, long lines the general way, segments that do
+// not pay (lines then go whole for a while) and a memo that starts afresh.
+EngineTuning TinyTuning(test::CaseMaker& maker) {
+  EngineTuning tuning;
+  tuning.blockBytes = static_cast<std::size_t>(maker.number(1, 80));
+  tuning.mostRedoneLines = maker.chance(50) ? 0.0 : 0.5;
+  tuning.lineByLineBlocks = static_cast<std::size_t>(maker.number(0, 3));
+  tuning.occurrencesPerByte = static_cast<std::size_t>(maker.number(0, 2));
+  tuning.bytewiseLineLimit = static_cast<std::size_t>(maker.number(0, 12));
+  tuning.listedReplacements = static_cast<std::size_t>(maker.number(0, 3));
+  tuning.countedSegments = static_cast<std::size_t>(maker.number(1, 4));
+  tuning.wholeLines = static_cast<std::size_t>(maker.number(0, 3));
+  tuning.memoSlots = static_cast<std::size_t>(1) << maker.number(2, 4);
+  tuning.memoBytes = static_cast<std::size_t>(maker.number(0, 40));
+  return tuning;
+}
+
+TEST_P(Differential, ShrunkThresholdsMatchTheReference) {
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    test::CaseMaker maker(GetParam(), seed * 15485863u);
+    const EngineTuning tuning = TinyTuning(maker);
+    const bool cascades = maker.chance(50);
+    const LineList dictionary = cascades ? maker.cascadeDictionary(maker.number(1, 30))
+                                         : maker.dictionary(maker.chance(10) ? 100 : 10);
+    std::string text;
+    if (cascades) {
+      std::vector<std::string> vocabulary;
+      for (int i = maker.number(1, 6); i > 0; --i) vocabulary.push_back(maker.letters(1, 5));
+      for (int i = maker.number(0, 12); i > 0; --i) text += maker.wordsLine(vocabulary, 8) + "\r\n";
+    } else {
+      text = maker.paneText(12, 10);
+    }
+    const std::size_t capacity =
+        maker.chance(30) ? static_cast<std::size_t>(maker.number(0, 120)) : std::size_t{1} << 12;
+    const Outcome expected = Capture([&](std::string& out) {
+      ConvertPaneTextReference(text, dictionary, *codePage_, out, capacity);
+    });
+    const FastDictionary fast(dictionary, *codePage_, KeySearch::Automaton, tuning);
+    const Outcome actual =
+        Capture([&](std::string& out) { LinesConverter(fast).convert(text, out, capacity); });
+    ASSERT_EQ(actual, expected) << "seed " << seed << " capacity " << capacity << "\n"
+                                << fast.plan().describe() << Describe(dictionary, text);
+  }
+}
+
 // A dictionary too large for the dense table (20,000 keys over 150 byte
 // values): the compact form, in the block mode and line by line, against the
 // reference, on lines full of keys, their pieces and cascades.

@@ -1,4 +1,5 @@
 #include "core/engine/key_automaton.h"
+#include "core/engine/block_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,9 @@ TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
     std::string text(random() % 60, 'a');
     std::generate(text.begin(), text.end(), byte);
     // The parts start after a byte in no pattern, where the scan starts afresh.
-    std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+    BlockScan::Starts starts{};
     for (std::size_t p = 0; p < starts.size(); ++p) {
-      starts[p] = text.size() * (p + 1) / KeyAutomaton::kScanParts;
+      starts[p] = text.size() * (p + 1) / BlockScan::kParts;
       if (starts[p] > 0) text[starts[p] - 1] = '\n';
     }
 
@@ -116,9 +117,10 @@ TEST(KeyAutomaton, ExpandedEndsAreTheUnshadowedOccurrences) {
       }
     }
     std::vector<std::uint32_t> scratch;
-    std::vector<std::uint32_t> out(8 * text.size() + 64 + KeyAutomaton::kPackedSlack);
-    const std::size_t found = automaton.expandPacked(
-        automaton.listEnds(text, starts, false, scratch), out.data(), 8 * text.size() + 64);
+    std::vector<std::uint32_t> out(8 * text.size() + 64 + BlockScan::kSlack);
+    const std::size_t found = BlockScan(automaton).expandPacked(
+        BlockScan(automaton).listEnds(text, starts, false, scratch), out.data(),
+        8 * text.size() + 64);
     ASSERT_NE(found, std::string_view::npos);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
     for (std::size_t k = 0; k < found; ++k) {
@@ -219,16 +221,17 @@ ScanResult ScanEverything(const KeyAutomaton& automaton, std::string_view text) 
   EXPECT_TRUE(std::is_sorted(result.matches.begin(), result.matches.end(),
                              [](auto& a, auto& b) { return a.first < b.first; }));
   std::sort(result.matches.begin(), result.matches.end());
-  if (automaton.canPack() && text.size() < 0x10000) {
-    std::array<std::size_t, KeyAutomaton::kScanParts - 1> starts{};
+  if (BlockScan::Packs(automaton) && text.size() < 0x10000) {
+    BlockScan::Starts starts{};
     for (std::size_t p = 0; p < starts.size(); ++p) {
-      starts[p] = text.find('\n', text.size() * (p + 1) / KeyAutomaton::kScanParts);
+      starts[p] = text.find('\n', text.size() * (p + 1) / BlockScan::kParts);
       starts[p] = starts[p] == std::string_view::npos ? text.size() : starts[p] + 1;
       if (p > 0) starts[p] = std::max(starts[p], starts[p - 1]);
     }
-    std::vector<std::uint32_t> out(result.matches.size() + KeyAutomaton::kPackedSlack);
-    const std::size_t found = automaton.expandPacked(
-        automaton.listEnds(text, starts, false, scratch), out.data(), result.matches.size());
+    std::vector<std::uint32_t> out(result.matches.size() + BlockScan::kSlack);
+    const std::size_t found = BlockScan(automaton).expandPacked(
+        BlockScan(automaton).listEnds(text, starts, false, scratch), out.data(),
+        result.matches.size());
     EXPECT_NE(found, std::string_view::npos);
     if (found != std::string_view::npos) result.packed.assign(out.begin(), out.begin() + found);
     std::sort(result.packed.begin(), result.packed.end());
@@ -268,7 +271,7 @@ TEST(KeyAutomaton, CompactFormsAgreeWithTheDenseForm) {
       ASSERT_EQ(compact.rowCount(), std::min(rows, dense.stateCount()));
       ASSERT_EQ(compact.compact(), rows < dense.stateCount());
       ASSERT_EQ(compact.stateCount(), dense.stateCount());
-      ASSERT_EQ(compact.canPack(), dense.canPack());
+      ASSERT_EQ(BlockScan::Packs(compact), BlockScan::Packs(dense));
       for (std::uint32_t id = 0; id < patterns.size(); ++id) {
         ASSERT_EQ(compact.earliestInside(id), dense.earliestInside(id)) << "round " << round;
       }
@@ -288,7 +291,7 @@ TEST(KeyAutomaton, DeeplyNestedKeys) {
   for (const bool compact : {false, true}) {
     const KeyAutomaton automaton(patterns, compact ? 0 : KeyAutomaton::kDenseBudget, 0);
     EXPECT_EQ(automaton.compact(), compact);
-    EXPECT_FALSE(automaton.canPack());
+    EXPECT_FALSE(BlockScan::Packs(automaton));
     std::set<std::uint32_t> expected;
     for (std::uint32_t id = 0; id < 3000; ++id) expected.insert(id);
     expected.insert(3000);
@@ -367,9 +370,10 @@ TEST(KeyAutomaton, FewKeysFoundByTheirRarestBytes) {
     std::sort(listed.begin(), listed.end());
     ASSERT_EQ(listed, expected) << "round " << round;
     if (text.size() < 0x10000) {
-      std::vector<std::uint32_t> out(expected.size() + KeyAutomaton::kPackedSlack);
-      const std::size_t count = automaton.expandPacked(
-          automaton.listEnds(text, {text.size(), text.size(), text.size()}, true, scratch),
+      std::vector<std::uint32_t> out(expected.size() + BlockScan::kSlack);
+      const std::size_t count = BlockScan(automaton).expandPacked(
+          BlockScan(automaton).listEnds(text, {text.size(), text.size(), text.size()}, true,
+                                        scratch),
           out.data(), expected.size());
       ASSERT_NE(count, std::string_view::npos);
       std::vector<std::pair<std::size_t, std::uint32_t>> packed;
