@@ -348,7 +348,8 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
   if (occurrences_.size() < most) occurrences_.resize(most);
   Occurrence* occurrences = occurrences_.data();
   std::uint32_t found = 0;
-  const bool listed = automaton.scanAll(
+  bool listing = true;
+  const bool listed = automaton.scanAllOrOccurring(
       line,
       [&](std::uint32_t entry, std::uint32_t start, std::uint32_t) {
         occurrences[found] = {start, kNone};
@@ -362,23 +363,25 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
         }
         chain.last = found++;
       },
-      /*foldedClasses=*/true, most, scanScratch_);
-  if (!listed) {  // too many to list: every entry that occurs is queued already
-    resetLine();
-    dictionary_.automaton().scan(
-        line, marks_, [this](std::uint32_t entry) { queue(entry); }, /*foldedClasses=*/true);
-    upperInto(line, upper_);
-    current_ = line;
-    convertGeneral(0, limit);
-    return current_.data() != line.data();
+      [&](std::uint32_t entry) {
+        if (listing) resetLine();  // too many to list: the entries that occur, searched for
+        listing = false;
+        queue(entry);
+      },
+      marks_, /*foldedClasses=*/true, most, scanScratch_);
+  searching_ = !listed;
+  if (searching_) {
+    if (listing) resetLine();  // (no entry occurs)
+    startSearching(line);
+  } else if (touched_.empty()) {
+    return false;
   }
-  if (touched_.empty()) return false;
 
   replaced_.assign(line.size(), 0);
   edits_.clear();
   size_ = line.size();
   for (std::uint32_t entry = nextPending(0); entry != kNone; entry = nextPending(entry + 1)) {
-    if (!takeOccurrences(entry)) continue;
+    if (!(searching_ ? searchOccurrences(entry) : takeOccurrences(entry))) continue;
     const FastDictionary::Shape& shape = dictionary_.shape(entry);
     const std::size_t keyLength = shape.keyLength;
     const std::size_t count = taken_.size();
@@ -398,12 +401,16 @@ bool FastLineConverter::convertBytewise(std::string_view line, std::size_t limit
     }
     mergedEdits_.insert(mergedEdits_.end(), edit, edits_.end());
     edits_.swap(mergedEdits_);
-    if (shape.inert) continue;
+    if (shape.inert) {
+      if (searching_) takeFromStretches(keyLength);
+      continue;
+    }
 
     bool cascade = false;
     for (std::size_t i = 0; i < edits_.size(); ++i) {
       if (edits_[i].entry == entry && createsOccurrences(i, line)) cascade = true;
     }
+    if (searching_) takeFromStretches(keyLength);
     if (cascade) {
       materialize(line);
       upperInto(work_, upper_);
@@ -436,6 +443,57 @@ bool FastLineConverter::takeOccurrences(std::uint32_t entry) {
     free = start + keyLength;
   }
   return !taken_.empty();
+}
+
+// The line's stretches of bytes that some key holds, upper-cased for the
+// searches: no occurrence reaches past one, and none is replaced yet.
+void FastLineConverter::startSearching(std::string_view line) {
+  upperInto(line, upper_);
+  const KeyAutomaton& automaton = dictionary_.automaton();
+  stretches_.clear();
+  for (std::size_t at = 0; at < line.size();) {
+    while (at < line.size() && automaton.foldedClassOf(static_cast<unsigned char>(line[at])) == 0) {
+      ++at;
+    }
+    const std::size_t begin = at;
+    while (at < line.size() && automaton.foldedClassOf(static_cast<unsigned char>(line[at])) != 0) {
+      ++at;
+    }
+    if (at > begin) stretches_.push_back({begin, at});
+  }
+}
+
+// The entry's occurrences as the replace-all takes them, searched for in
+// the free stretches: left to right, without overlap, each within one
+// stretch (the bytes between stretches are replaced or in no key).
+bool FastLineConverter::searchOccurrences(std::uint32_t entry) {
+  const std::string_view key = dictionary_.entries()[entry].upperKey;
+  const std::string_view upper = upper_;
+  taken_.clear();
+  for (const Span& stretch : stretches_) {
+    if (stretch.end - stretch.begin < key.size()) continue;
+    const std::string_view within = upper.substr(0, stretch.end);
+    for (std::size_t at = within.find(key, stretch.begin); at != std::string_view::npos;
+         at = within.find(key, at + key.size())) {
+      taken_.push_back(static_cast<std::uint32_t>(at));
+    }
+  }
+  return !taken_.empty();
+}
+
+// The free stretches once the occurrences just taken are replaced.
+void FastLineConverter::takeFromStretches(std::size_t keyLength) {
+  nextStretches_.clear();
+  auto taken = taken_.begin();
+  for (const Span& stretch : stretches_) {
+    std::size_t begin = stretch.begin;
+    for (; taken != taken_.end() && *taken < stretch.end; ++taken) {
+      if (*taken > begin) nextStretches_.push_back({begin, *taken});
+      begin = *taken + keyLength;
+    }
+    if (stretch.end > begin) nextStretches_.push_back({begin, stretch.end});
+  }
+  stretches_.swap(nextStretches_);
 }
 
 // Whether the replacement of edit `editIndex` makes an occurrence of a later

@@ -184,6 +184,13 @@ class FastLineConverter final : private WholeLineConverter {
   // Byte-wise upper-casing: edits are kept against the source line.
   bool convertBytewise(std::string_view line, std::size_t limit);
   bool takeOccurrences(std::uint32_t entry);
+  // Where the occurrences are too many to list (keys nested in each other,
+  // "a", "aa", "aaa"...): each entry's taken occurrences searched for in the
+  // free stretches, the untouched bytes between replacements and bytes in
+  // no key, of which only those at least as long as the key.
+  void startSearching(std::string_view line);
+  bool searchOccurrences(std::uint32_t entry);
+  void takeFromStretches(std::size_t keyLength);
   bool createsOccurrences(std::size_t editIndex, std::string_view line);
   void materialize(std::string_view line);
 
@@ -219,7 +226,9 @@ class FastLineConverter final : private WholeLineConverter {
   std::vector<std::uint8_t> replaced_;
   std::vector<Edit> edits_, mergedEdits_;
   std::vector<std::uint32_t> taken_;
-  std::size_t size_ = 0;  // of the working line
+  bool searching_ = false;
+  std::vector<Span> stretches_, nextStretches_;  // free stretches, in source order
+  std::size_t size_ = 0;                         // of the working line
   std::string window_;
   std::vector<std::string_view> leftPieces_;
 

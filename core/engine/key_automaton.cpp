@@ -290,6 +290,8 @@ void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
       flat += chains[s].smallestId;
     }
   }
+  outputLink_.resize(stateCount_);
+  for (std::size_t s = 0; s < stateCount_; ++s) outputLink_[s] = links.chains[s].outputLink;
   if (flat <= kFlatLimit) {
     flatStart_.resize(stateCount_ + 1);
     flatIds_.reserve(flat);
@@ -307,10 +309,11 @@ void KeyAutomaton::layOutOutputs(const Trie& trie, Links& links) {
       }
     }
     flatStart_[stateCount_] = static_cast<std::uint32_t>(flatIds_.size());
+    for (std::uint32_t s = 0; s < stateCount_; ++s) {
+      longestChain_ = std::max<std::size_t>(longestChain_, flatStart_[s + 1] - flatStart_[s]);
+    }
     return;
   }
-  outputLink_.resize(stateCount_);
-  for (std::size_t s = 0; s < stateCount_; ++s) outputLink_[s] = links.chains[s].outputLink;
   firstPattern_.assign(stateCount_ + 1, 0);
   for (const auto& end : trie.ends) ++firstPattern_[end.first + 1];
   std::partial_sum(firstPattern_.begin(), firstPattern_.end(), firstPattern_.begin());

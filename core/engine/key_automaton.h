@@ -108,7 +108,31 @@ class KeyAutomaton {
     if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
     std::uint32_t* out = scratch.data();
     const std::size_t ends = listStates(text, foldedClasses, kOutputShift, out);
+    if (tooManyMatches(out, ends, maxMatches)) return false;
     return expandEnds(out, ends, onMatch, maxMatches);
+  }
+
+  // scanAll, or, when the occurrences are more than `maxMatches`, scan:
+  // onPattern(id) for the patterns that occur (having called onMatch for
+  // none or some), from the same pass over the text. True when listed.
+  template <class OnMatch, class OnPattern>
+  bool scanAllOrOccurring(std::string_view text, OnMatch&& onMatch, OnPattern&& onPattern,
+                          Marks& marks, bool foldedClasses, std::size_t maxMatches,
+                          std::vector<std::uint32_t>& scratch) const {
+    if (scratch.size() < 2 * text.size()) scratch.resize(2 * text.size());
+    std::uint32_t* out = scratch.data();
+    const std::size_t ends = listStates(text, foldedClasses, kOutputShift, out);
+    if (!tooManyMatches(out, ends, maxMatches) && expandEnds(out, ends, onMatch, maxMatches)) {
+      return true;
+    }
+    marks.nextScan();
+    std::uint32_t previous = kStart;  // a state met again right after itself was reported
+    for (std::size_t e = 0; e < ends; ++e) {
+      const std::uint32_t state = out[2 * e + 1];
+      if (state != previous) report(stateOf(state), marks, onPattern);
+      previous = state;
+    }
+    return false;
   }
 
   // The stepping interface the search drivers use. A state's value is
@@ -328,6 +352,20 @@ class KeyAutomaton {
     }
     return next_[(value & kOffsetMask) + c];
   }
+  // Whether the listed ends hold more than maxMatches occurrences, told by
+  // the chains' lengths before any is expanded (flat chains; nested keys
+  // make many), so a caller that falls back pays no listing. Counted only
+  // when the longest chain could pass the bound.
+  bool tooManyMatches(const std::uint32_t* out, std::size_t ends, std::size_t maxMatches) const {
+    if (flatStart_.empty() || ends * longestChain_ <= maxMatches) return false;
+    std::size_t matches = 0;
+    for (std::size_t e = 0; e < ends; ++e) {
+      const std::uint32_t s = stateOf(out[2 * e + 1]);
+      matches += flatStart_[s + 1] - flatStart_[s];
+    }
+    return matches > maxMatches;
+  }
+
   // The patterns of the pattern-ending states a scan listed as (end, state
   // value) pairs; false once more than maxMatches occurrences were found.
   template <class OnMatch>
@@ -362,10 +400,16 @@ class KeyAutomaton {
   void report(std::uint32_t state, Marks& marks, OnPattern& onPattern) const {
     if (!flatStart_.empty()) {
       // Marked by where its chain starts: distinct for distinct states, and
-      // fewer than the states when most end no key.
-      if (!marks.markOnce(flatStart_[state])) return;
-      for (std::uint32_t p = flatStart_[state]; p < flatStart_[state + 1]; ++p) {
-        onPattern(flatIds_[p]);
+      // fewer than the states when most end no key. A state's flat chain is
+      // its own patterns, then its nearest suffix state's chain: only the
+      // own ones are reported, and the suffix state's unless seen already,
+      // so nested keys ("a", "aa", "aaa"...) cost one report each.
+      while (state != kNone && marks.markOnce(flatStart_[state])) {
+        const std::uint32_t link = outputLink_[state];
+        const std::uint32_t inherited = link == kNone ? 0 : flatStart_[link + 1] - flatStart_[link];
+        const std::uint32_t ownEnd = flatStart_[state + 1] - inherited;
+        for (std::uint32_t p = flatStart_[state]; p < ownEnd; ++p) onPattern(flatIds_[p]);
+        state = link;
       }
       return;
     }
@@ -404,8 +448,10 @@ class KeyAutomaton {
   // Each state's whole output chain laid out flat, when that stays small...
   std::vector<std::uint32_t> flatStart_;
   std::vector<std::uint32_t> flatIds_;
+  std::size_t longestChain_ = 0;  // of the flat chains
   // ...else the chains: patterns of state s are [first[s], first[s+1]), then
-  // those of outputLink_[s], the nearest proper suffix state ending one.
+  // those of outputLink_[s], the nearest proper suffix state ending one
+  // (kept in both layouts: a scan reports a chain once per state).
   std::vector<std::uint32_t> outputLink_;
   std::vector<std::uint32_t> firstPattern_;
   std::vector<std::uint32_t> patternIds_;

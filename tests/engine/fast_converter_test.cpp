@@ -195,3 +195,39 @@ TEST(FastLine, LargeDictionaryWithFewEntriesThatApply) {
 
 }  // namespace
 }  // namespace qem
+
+namespace qem {
+namespace {
+
+// Keys nested in each other ("a" x 60 down to "a", longest first, and the
+// other way round) make far more occurrences than the byte-wise mode lists:
+// each entry's taken occurrences are then searched for in the stretches
+// left free. Runs of every length from 1 to 200, in both cases, between
+// bytes no key holds, and a later key that only a replacement can make.
+TEST(FastLine, NestedKeysOnRunsOfEveryLength) {
+  const auto codePage = MakeCodePage("1252");
+  LineList longestFirst, shortestFirst;
+  for (int n = 60; n >= 1; --n) {
+    longestFirst.push_back(std::string(static_cast<std::size_t>(n), 'a') + " - [" +
+                           std::to_string(n) + "]");
+    shortestFirst.insert(shortestFirst.begin(), longestFirst.back());
+  }
+  LineList cascading = longestFirst;
+  cascading[10] += "b";  // "[50]b", and a later key "]B" only it makes
+  cascading.push_back("]b - !");
+  for (const LineList* dictionary : {&longestFirst, &shortestFirst, &cascading}) {
+    const CompiledDictionary compiled(*dictionary, *codePage);
+    const FastDictionary fast(*dictionary, *codePage, KeySearch::Automaton);
+    FastLineConverter converter(fast);
+    for (std::size_t length = 1; length <= 200; ++length) {
+      std::string line;
+      for (std::size_t i = 0; i < length; ++i) line += (i * 7 + length) % 3 == 0 ? 'A' : 'a';
+      line = "x" + line + " " + line.substr(0, length / 2) + "-" + line;
+      ASSERT_EQ(std::string(converter.convert(line, kMemoCapacity)), ConvertLine(line, compiled))
+          << "runs of " << length << ", " << dictionary->size() << " entries";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qem
