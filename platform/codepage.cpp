@@ -16,19 +16,10 @@ void CodePage::setUpperTable(const std::array<unsigned char, 256>& table) {
   hasUpperTable_ = true;
 }
 
-std::size_t CodePage::charLength(std::string_view text, std::size_t pos) const {
-  switch (kind_) {
-    case Kind::SingleByte:
-      return 1;
-    case Kind::DoubleByte:
-      return (leadBytes_[static_cast<unsigned char>(text[pos])] && pos + 1 < text.size()) ? 2 : 1;
-    case Kind::Utf8: {
-      std::size_t length = 1;
-      DecodeUtf8(text, pos, length);
-      return length;
-    }
-  }
-  return 1;
+std::size_t CodePage::utf8CharLength(std::string_view text, std::size_t pos) {
+  std::size_t length = 1;
+  DecodeUtf8(text, pos, length);
+  return length;
 }
 
 bool CodePage::isTrailByteAt(std::string_view text, std::size_t pos) const {

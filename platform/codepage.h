@@ -47,8 +47,15 @@ class CodePage {
   // starts at text[pos]. In a double-byte code page a lead byte takes the
   // byte after it, whatever that is, unless it is the last byte. In UTF-8
   // only a well-formed sequence (shortest form, no surrogates, at most
-  // U+10FFFF) is longer than one byte.
-  std::size_t charLength(std::string_view text, std::size_t pos) const;
+  // U+10FFFF) is longer than one byte. Inline for the 8-bit pages: the
+  // searches walk characters one by one.
+  std::size_t charLength(std::string_view text, std::size_t pos) const {
+    if (kind_ == Kind::SingleByte) return 1;
+    if (kind_ == Kind::DoubleByte) {
+      return (leadBytes_[static_cast<unsigned char>(text[pos])] && pos + 1 < text.size()) ? 2 : 1;
+    }
+    return utf8CharLength(text, pos);
+  }
 
   // True when text[pos] is not the first byte of a character, scanning from
   // the start of `text`.
@@ -86,6 +93,7 @@ class CodePage {
   void setUpperTable(const std::array<unsigned char, 256>& table);
 
  private:
+  static std::size_t utf8CharLength(std::string_view text, std::size_t pos);
   int number_;
   std::string name_;
   std::string language_;

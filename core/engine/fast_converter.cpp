@@ -72,16 +72,19 @@ FastDictionary::FastDictionary(CompiledDictionary compiled, std::optional<KeySea
   const CodePage& codePage = this->codePage();
   for (const auto& entry : entries()) {
     // The direct search applies every entry alike and needs no inert ones.
-    const bool inert = plan_.keySearch == KeySearch::Automaton && [&] {
-      const std::string upper = codePage.upper(entry.replacement);
-      const bool inKey = std::any_of(upper.begin(), upper.end(), [&](char c) {
-        return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
-      });
-      return !upper.empty() && !inKey && caseTable_->selfContained(entry.upperKey) &&
-             caseTable_->selfContained(entry.replacement);
-    }();
+    const bool automaton = plan_.keySearch == KeySearch::Automaton;
+    std::string upper = automaton ? codePage.upper(entry.replacement) : std::string();
+    // A deletion joins the bytes on either side, which may then pair.
+    const bool selfContained = automaton && !entry.replacement.empty() &&
+                               caseTable_->selfContained(entry.upperKey) &&
+                               caseTable_->selfContained(entry.replacement);
+    // The direct search applies every entry alike and needs no inert ones.
+    const bool inert = selfContained && std::none_of(upper.begin(), upper.end(), [&](char c) {
+                         return automaton_.classOf(static_cast<unsigned char>(c)) != 0;
+                       });
     shapes_.push_back({static_cast<std::uint32_t>(entry.upperKey.size()),
-                       static_cast<std::uint32_t>(entry.replacement.size()), inert});
+                       static_cast<std::uint32_t>(entry.replacement.size()), inert, selfContained});
+    upperReplacements_.push_back(std::move(upper));
   }
   if (upperTable_ == nullptr && plan_.keySearch == KeySearch::Automaton) {
     shadowsHold_ = ShadowsHoldAtCharacterStarts();
@@ -627,9 +630,23 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit, bool findC
   next_.clear();
   next_.reserve(newSize);
   changed_.clear();
+  // A self-contained entry leaves the case of the text around as it was:
+  // the new upper-cased line is the old one with the upper-cased
+  // replacements in place.
+  const FastDictionary::Shape& shape = dictionary_.shape(entry);
+  const bool upperAlongside = shape.selfContained;
+  const std::string& upperReplacement = dictionary_.upperReplacement(entry);
+  if (upperAlongside) {
+    nextUpper_.clear();
+    nextUpper_.reserve(newSize);
+  }
   std::size_t kept = 0;  // start of the unchanged text before the next occurrence
   auto replaceAt = [&](std::size_t at) {
     next_.append(current_.substr(kept, at - kept));
+    if (upperAlongside) {
+      nextUpper_.append(std::string_view(upper_).substr(kept, at - kept));
+      nextUpper_.append(upperReplacement);
+    }
     if (listed && findChanges) {
       changed_.push_back({next_.size(), next_.size() + e.replacement.size()});
     }
@@ -645,9 +662,13 @@ bool FastLineConverter::apply(std::uint32_t entry, std::size_t limit, bool findC
     if (findChanges) changed_.push_back({0, newSize});
   }
   next_.append(current_.substr(kept));
-  upperInto(next_, nextUpper_);
+  if (upperAlongside) {
+    nextUpper_.append(std::string_view(upper_).substr(kept));
+  } else {
+    upperInto(next_, nextUpper_);
+  }
 
-  if (findChanges && listed && dictionary_.upperTable() == nullptr && !dictionary_.inert(entry)) {
+  if (findChanges && listed && dictionary_.upperTable() == nullptr && !shape.selfContained) {
     recased_.clear();
     std::size_t oldStart = 0, newStart = 0;
     auto compareKept = [&](std::size_t length) {

@@ -69,7 +69,16 @@ class FastDictionary {
     std::uint32_t keyLength;
     std::uint32_t replacementLength;
     bool inert;
+    // Key and replacement self-contained (CaseTable::selfContained), the
+    // replacement not empty: replacing one by the other leaves the
+    // characters and the case of the text around as they were.
+    bool selfContained;
   };
+  // The entry's replacement upper-cased, as it stands in an upper-cased
+  // line when the entry is self-contained.
+  const std::string& upperReplacement(std::uint32_t entry) const {
+    return upperReplacements_[entry];
+  }
   const Shape& shape(std::uint32_t entry) const { return shapes_[entry]; }
   // Whether every key the automaton counts as shadowed (KeyAutomaton::shadowed)
   // is one by the trail-byte rule too: it holds a self-contained key of an
@@ -117,6 +126,7 @@ class FastDictionary {
   std::shared_ptr<const CaseTable> caseTable_;
   KeyAutomaton automaton_;
   std::vector<Shape> shapes_;
+  std::vector<std::string> upperReplacements_;
   bool shadowsHold_ = true;
   std::array<bool, 256> barriers_{};
   bool segmentsPay_ = false;
