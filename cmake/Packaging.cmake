@@ -52,6 +52,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION text)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # qem2txt-parallel runs GNU parallel, which reaches the hosts with ssh and
+  # copies files with rsync.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel, rsync, openssh-client")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qem2txt.org/")
   # Only the files of the package, not the folders the system owns.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
