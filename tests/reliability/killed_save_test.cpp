@@ -33,6 +33,14 @@ std::string Strace() {
   return {};
 }
 
+// For the traced program: the leak check at its exit stops every thread
+// by ptrace, which the tracer already holds, and the check itself fails.
+// Its other sanitizer options stay.
+std::string NoLeakCheckUnderTrace() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
 // Our own files in `folder`, for the failure messages.
 std::vector<std::string> OwnFilesIn(const std::string& folder) {
   std::vector<std::string> found;
@@ -95,7 +103,8 @@ TEST_P(KilledSave, AtEveryStepTheNextStartLeavesTheOldOrTheNewContent) {
         ASSERT_EQ(::link(dic.c_str(), (folder + "/second name").c_str()), 0);
       }
       const ChildResult killed = RunProgram(
-          {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(fault.call), "-e",
+          {strace, "-f", "-qq", "-o", "/dev/null", "-E", NoLeakCheckUnderTrace(), "-e",
+           "trace=" + std::string(fault.call), "-e",
            "inject=" + std::string(fault.call) + ":signal=SIGKILL:when=" + std::to_string(when),
            QEM_DICTIONARY_WRITER, dic, std::to_string(kLines), "1"},
           limits);
@@ -162,9 +171,9 @@ TEST(KilledSaveAndPowerCut, TheCopyOutlivesTheTemporaryFolder) {
   // The second write is the file's own, after the one of the copy: the file
   // is emptied and the kill comes before any new byte.
   const ChildResult killed =
-      RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                  "inject=pwrite64:signal=SIGKILL:when=2", QEM_DICTIONARY_WRITER, dic,
-                  std::to_string(kLines), "1"},
+      RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "-E", NoLeakCheckUnderTrace(), "-e",
+                  "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=2",
+                  QEM_DICTIONARY_WRITER, dic, std::to_string(kLines), "1"},
                  limits);
   ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
   ASSERT_EQ(ReadBytes(dic), "");
