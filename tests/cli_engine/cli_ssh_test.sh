@@ -98,6 +98,13 @@ same own.txt single-1252.txt "a work folder of the user's"
 [ "$(cat "$folder/own/dic.txt")" = $'mine\r' ] && [ "$(ls -A "$folder/own")" = dic.txt ] ||
   fail "the run changed the user's work folder: $(ls -A "$folder/own")"
 
+# A missing input is named, with exit 1 and no output.
+status=0
+"$script" --ssh "$ssh" "${hosts[@]}" --cli "$cli" -d dic.txt no-such.qem >missing.txt 2>missing.err ||
+  status=$?
+[ $status -eq 1 ] && [ ! -s missing.txt ] && grep -q 'cannot read the input no-such.qem' missing.err ||
+  fail "a missing input: exit $status, $(cat missing.err)"
+
 # An empty text gives an empty result, from a file and from a pipe.
 : >empty.qem
 empty=("$script" --ssh "$ssh" "${hosts[@]}" --workdir "$remote" --cli "$cli" -d dic.txt)
