@@ -7,9 +7,9 @@
 #  2. SIGTERM, SIGHUP and SIGINT after an entry was added: the program ends
 #     with status 0 and the exit save has written the entry;
 #     One SIGTERM also ends it when a message is due at exit: the message
-#     goes to standard error. Two instances adding the same key: the last
-#     one's line stays, once, and its exit says so (a box, or standard error
-#     after SIGTERM);
+#     goes to standard error. Two instances adding the same key, or
+#     changing the same entry: the last one's line stays, once, and its exit
+#     says so (a box, or standard error after SIGTERM);
 #  3. a "dic.txt" that is a FIFO: the start shows "Cannot open file" at once
 #     instead of hanging, and the exit leaves the FIFO and says so.
 #   exit_requests.sh PROGRAM
@@ -48,16 +48,18 @@ start_on() {
 
 # In the main window $1: selects the whole source pane (the word $2) and adds
 # the entry "$2 - $3" through Edit Dictionary (Ctrl+E), typing the
-# replacement into the second field and pressing Enter.
+# replacement into the second field and pressing Enter. With $4 = edit the
+# key has an entry: the dialog opens on the replacement, selected whole, and
+# the typing replaces it.
 add_entry() {
-  local window=$1 key=$2 replacement=$3 pid dialog
+  local window=$1 key=$2 replacement=$3 mode=${4:-add} pid dialog
   pid=$(xdotool getwindowpid "$window")
   xdotool windowactivate --sync "$window"
   xdotool key --clearmodifiers ctrl+a ctrl+e
   dialog=$(window_of "$pid" Form2)
   xdotool windowactivate --sync "$dialog"
   sleep 0.3
-  xdotool key --clearmodifiers Tab
+  [ "$mode" = edit ] || xdotool key --clearmodifiers Tab
   xdotool type --delay 5 "$replacement"
   xdotool key --clearmodifiers Return
   for _ in $(seq 100); do
@@ -163,21 +165,31 @@ grep -qxF "qem2txt: Dictionary not saved: cannot open file $work/app/dic.txt." "
 rmdir "$work/app/dic.txt"
 echo "exit_requests: one SIGTERM with a message due ends the program, the message on standard error: ok"
 
-# Two instances adding the same new key: the one closed last puts its line
-# over the other's and says so, in a box when the user closes it and on
-# standard error after SIGTERM; never a second line with that key.
+# Two instances that both add the same new key (closed by the user), or both
+# change the same entry (the second ended by SIGTERM): the one ended last
+# puts its line over the other's and says so, in a box after the user's
+# close, on standard error after SIGTERM; never a second line with that key.
 for how in close TERM; do
-  printf 'a - b\r\n' >"$work/app/dic.txt"
+  if [ "$how" = close ]; then
+    printf 'a - b\r\n' >"$work/app/dic.txt"
+    what="adding one key"
+  else
+    printf 'a - b\r\nsame - old\r\n' >"$work/app/dic.txt"
+    what="changing one entry"
+  fi
   start_on same same-first
   first=$started
   first_window=$(window_of "$first" "QEM to TXT")
   start_on same same-second
   second=$started
   second_window=$(window_of "$second" "QEM to TXT")
-  add_entry "$first_window" same "first"
-  add_entry "$second_window" same "second"
+  mode=add
+  [ "$how" = close ] || mode=edit
+  add_entry "$first_window" same "first" "$mode"
+  add_entry "$second_window" same "second" "$mode"
   xdotool windowactivate --sync "$first_window" key --clearmodifiers alt+F4
   wait_gone "$first" "$first_window"
+  has_line "same - first" || fail "$what: the first instance's line is not in dic.txt"
   if [ "$how" = close ]; then
     xdotool windowactivate --sync "$second_window" key --clearmodifiers alt+F4
     box=$(window_of "$second" qem2txt)
@@ -186,16 +198,16 @@ for how in close TERM; do
     kill -s TERM "$second"
   fi
   wait_gone "$second"
-  wait "$second" || fail "same key, $how: the second instance ended with $?"
+  wait "$second" || fail "$what: the second instance ended with $?"
   [ "$(tr -d '\r' <"$work/app/dic.txt" | grep -c '^same - ')" -eq 1 ] ||
-    fail "same key, $how: not exactly one line with the key"
-  has_line "same - second" || fail "same key, $how: the last line is not the second's"
-  has_line "a - b" || fail "same key, $how: the old entry is gone"
+    fail "$what: not exactly one line with the key"
+  has_line "same - second" || fail "$what: the last line is not the second's"
+  has_line "a - b" || fail "$what: the old entry is gone"
   if [ "$how" = TERM ]; then
     grep -qF "qem2txt: Dictionary saved to $work/app/dic.txt; entries changed elsewhere since the start now hold this run's change: same (was \"same - first\")" \
-      "$work/same-second.log" || fail "same key, TERM: the conflict is not on standard error"
+      "$work/same-second.log" || fail "$what: the conflict is not on standard error"
   fi
-  echo "exit_requests: two instances adding one key, the second ended by $how: one line, said: ok"
+  echo "exit_requests: two instances $what, the second ended by $how: one line, said: ok"
 done
 
 # 3. A FIFO as "dic.txt": refused at once, left alone at exit.
