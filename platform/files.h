@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/errors.h"
 
 namespace qem {
 
@@ -88,6 +91,19 @@ class FileReplacement {
  private:
   std::unique_ptr<Save> save_;
 };
+
+// A batch of saves (the batch command's many results): from the call on, a
+// new file is not flushed on its own, no folder is flushed per save, and a
+// file that replaces an old one waits, whole, under its temporary name.
+// FlushBatchOfSaves() ends the batch: one flush of each file system puts
+// every content on disk, then the waiting files are renamed into place and
+// the folders flushed; so a name never holds less than a whole version, at
+// the cost of one flush for the batch instead of two a file. Returns the
+// renames that failed (Error(CannotCreateFileMessage)): their old files stay.
+// While renames wait, a signal that ends the program is noted instead
+// (platform/pending_files.h). Nothing on Windows, which saves as before.
+void BeginBatchOfSaves();
+std::vector<Error> FlushBatchOfSaves();
 
 // Creates the file or replaces an existing one with `bytes`, as a
 // FileReplacement given them in one piece and committed.

@@ -107,6 +107,9 @@ class StreamPipeline {
         watchers_(settings.watchers) {}
 
   void run() {
+    // One converter needs no other thread: a batch of small files at -j 1
+    // starts none at all.
+    if (jobs_ == 1) return runAlone();
     std::thread writer;
     try {
       writer = std::thread([this] { guarded([this] { write(); }); });
@@ -165,6 +168,47 @@ class StreamPipeline {
     lineByLineBreaks_ = !crlf && !replaceBreaks_;
   }
 
+  // Reading, converting and writing each run in turn on the calling thread.
+  void runAlone() {
+    std::string carry;
+    std::unique_ptr<LinesConverter> converter;
+    std::unique_ptr<FastLineConverter> lines;
+    std::unique_ptr<FastLineConverter> writerLines;
+    std::unique_ptr<RunWatcher> watcher;
+    Run& run = runs_.front();
+    for (bool ended = false; !ended;) {
+      if (!readRun(run, carry, ended)) continue;
+      ++filled_;
+      if (!converter) {
+        converter = std::make_unique<LinesConverter>(*dictionary_);
+        if (watchers_) watcher = watchers_();
+        converter->setReplacementSink(watcher ? watcher->sink() : nullptr);
+      }
+      if (lineByLineBreaks_ && !lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
+      convertRun(run, *converter, lines.get());
+      if (watcher) watcher->finishRun(run.paneText, !lineByLineBreaks_ && !run.lineByLine);
+      writeRun(run, writerLines);
+    }
+    output_.flush();
+  }
+
+  // Fills `run` with the next whole lines after `carry` (the start of a line
+  // not yet whole, kept for the next run); false when it holds none. Sets
+  // `ended` at the end of the input, and compiles the dictionary once the
+  // first run is read.
+  bool readRun(Run& run, std::string& carry, bool& ended) {
+    run.input.assign(carry);
+    run.flush = false;
+    ended = fill(run);
+    carry.assign(run.input, runEnd_, std::string::npos);
+    run.input.resize(runEnd_);
+    if (run.input.empty()) return false;
+    if (!dictionary_) {
+      compile(ended && filled_ == 0 ? std::optional(RawTextExtent(run.input)) : std::nullopt);
+    }
+    return true;
+  }
+
   void read() {
     std::string carry;  // the start of a line not yet whole
     for (bool ended = false; !ended;) {
@@ -175,15 +219,7 @@ class StreamPipeline {
         if (stopping_) return;
         run = &slot(filled_);
       }
-      run->input.assign(carry);
-      run->flush = false;
-      ended = fill(*run);
-      carry.assign(run->input, runEnd_, std::string::npos);
-      run->input.resize(runEnd_);
-      if (run->input.empty()) continue;
-      if (!dictionary_) {
-        compile(ended && filled_ == 0 ? std::optional(RawTextExtent(run->input)) : std::nullopt);
-      }
+      if (!readRun(*run, carry, ended)) continue;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         run->state = Run::kFilled;
@@ -300,14 +336,7 @@ class StreamPipeline {
         if (stopping_ || slot(next).state != Run::kConverted) break;
         run = &slot(next);
       }
-      if (run->lineByLine) {
-        if (!lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
-        writeLineByLine(run->paneText, *lines);
-      } else {
-        output_.write(run->output);
-      }
-      if (run->flush) output_.flush();
-      if (progress_ != nullptr) progress_->add(run->input.size());
+      writeRun(*run, lines);
       release(*run);
     }
     bool stopped = false;
@@ -316,6 +345,17 @@ class StreamPipeline {
       stopped = stopping_;
     }
     if (!stopped) output_.flush();
+  }
+
+  void writeRun(Run& run, std::unique_ptr<FastLineConverter>& lines) {
+    if (run.lineByLine) {
+      if (!lines) lines = std::make_unique<FastLineConverter>(*dictionary_);
+      writeLineByLine(run.paneText, *lines);
+    } else {
+      output_.write(run.output);
+    }
+    if (run.flush) output_.flush();
+    if (progress_ != nullptr) progress_->add(run.input.size());
   }
 
   void writeLineByLine(std::string_view paneText, FastLineConverter& lines) {

@@ -180,6 +180,18 @@ int ExplainInputs(const CliOptions& options, const LineList& dictionary, const C
   return status;
 }
 
+// Ends a batch of results: the ones waiting go into place; a rename that
+// fails is said as a failed save of that result.
+bool FinishBatch(std::ostream& err) {
+  bool whole = true;
+  for (const Error& failure : FlushBatchOfSaves()) {
+    Report(err, failure.reason().empty() ? failure.what()
+                                         : std::string(failure.what()) + ": " + failure.reason());
+    whole = false;
+  }
+  return whole;
+}
+
 // What recovery did or kept while a file was saved, one line each.
 void ReportRecovery(std::ostream& err) {
   for (const std::string& notice : TakeRecoveryNotices()) Report(err, notice);
@@ -239,6 +251,9 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   // One bar for the whole run, from its start: three inputs of most of a
   // second each are a run of more than a second.
   ProgressTicker progress(ShowsProgress(options), TotalInputSize(options), ProgressDelay());
+  // Many results into a folder are made durable together at the end, not
+  // each with flushes of its own.
+  if (options.outputDir) BeginBatchOfSaves();
   for (const std::string& input : options.inputs) {
     const std::string output = OutputNameFor(options, input);
     try {
@@ -251,14 +266,20 @@ int RunCli(const CliOptions& options, std::ostream& err) {
       // abandoned, and the command ends by that signal.
       if (NotedSignal() != 0) {
         Report(err, StoppedBySignalMessage(NotedSignal(), output));
+        FinishBatch(err);
         EndByNotedSignal();
       }
       Report(err, ConversionFailure(failure, input, output));
       status = kExitFailure;
       if (!options.keepGoing) break;
     }
-    if (NotedSignal() != 0) EndByNotedSignal();
+    if (NotedSignal() != 0) {
+      FinishBatch(err);
+      EndByNotedSignal();
+    }
   }
+  if (!FinishBatch(err)) status = kExitFailure;
+  if (NotedSignal() != 0) EndByNotedSignal();
   if (stats) {
     // Also after a failure: the counts of what was converted before it.
     try {

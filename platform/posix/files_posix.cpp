@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -36,6 +39,51 @@ struct InputFile::Handle {
 namespace {
 
 using posix::FileDescriptor;
+
+// The batch of saves under way: the folders its renames await a flush in,
+// and the files that replace old ones, renamed into place only once one
+// flush of their file system has put them all on disk.
+struct Batch {
+  std::mutex mutex;
+  bool on = false;
+  bool newFiles = false;  // new files not flushed on their own
+  std::set<std::string> folders;
+  struct Rename {
+    std::string temporaryName;
+    std::string target;
+    std::string fileName;  // as given, for the message
+  };
+  std::vector<Rename> renames;
+  // While renames wait, a signal must not end the program before they are
+  // made or dropped.
+  std::optional<InPlaceWriteScope> waiting;
+};
+
+Batch& TheBatch() {
+  static Batch batch;
+  return batch;
+}
+
+bool InBatch() {
+  Batch& batch = TheBatch();
+  const std::lock_guard<std::mutex> lock(batch.mutex);
+  return batch.on;
+}
+
+// The folder of `target`, flushed now or, in a batch, when it ends.
+void FlushFolderNowOrWithTheBatch(const std::string& target, bool newFile) {
+  Batch& batch = TheBatch();
+  {
+    const std::lock_guard<std::mutex> lock(batch.mutex);
+    if (batch.on) {
+      const std::size_t slash = target.rfind('/');
+      batch.folders.insert(slash == std::string::npos ? "." : target.substr(0, slash + 1));
+      batch.newFiles = batch.newFiles || newFile;
+      return;
+    }
+  }
+  posix::FlushFolderOf(target);
+}
 
 // The file a dangling symbolic link names, so that creating it keeps the link.
 std::string FollowDanglingLinks(const std::string& fileName) {
@@ -273,8 +321,25 @@ void FileReplacement::commit() {
       if (!save.file.close()) ThrowStreamWriteError();
       return;
     case Save::Way::kRename: {
-      if (!posix::Flush(save.file.get()))
+      // A file that replaces another is on disk before its name is; in a
+      // batch, it waits for the batch's end, when one flush serves them all.
+      if (save.existed && InBatch()) {
+        if (!save.file.close()) {
+          FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
+        }
+        Batch& batch = TheBatch();
+        const std::lock_guard<std::mutex> lock(batch.mutex);
+        batch.renames.push_back({save.temporaryName, save.target, save.fileName});
+        if (!batch.waiting) batch.waiting.emplace();
+        save.pending.reset();
+        save.way = Save::Way::kOver;
+        return;
+      }
+      // A new one in a batch is flushed with the rest at the batch's end.
+      const bool flushLater = !save.existed && InBatch();
+      if (!flushLater && !posix::Flush(save.file.get())) {
         FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
+      }
       // The lock must outlive the descriptor closed here, until the rename is done.
       const FileDescriptor lock(::fcntl(save.file.get(), F_DUPFD_CLOEXEC, 0));
       if (!save.file.close()) FailTemporary(save, ErrorKind::Write, std::string(kStreamWriteError));
@@ -283,7 +348,7 @@ void FileReplacement::commit() {
       }
       save.pending.reset();
       save.way = Save::Way::kOver;
-      posix::FlushFolderOf(save.target);
+      FlushFolderNowOrWithTheBatch(save.target, flushLater);
       break;
     }
     case Save::Way::kInPlace:
@@ -375,6 +440,50 @@ void RestoreAbandonedSave(const std::string& fileName) {
   FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) return;
   posix::RecoverSaveOf(target, fileName, file.get(), true);
+}
+
+void BeginBatchOfSaves() {
+  Batch& batch = TheBatch();
+  const std::lock_guard<std::mutex> lock(batch.mutex);
+  batch.on = true;
+}
+
+std::vector<Error> FlushBatchOfSaves() {
+  Batch& batch = TheBatch();
+  const std::lock_guard<std::mutex> lock(batch.mutex);
+  std::vector<Error> failures;
+  // The content of every file first: one flush of each file system.
+  std::set<std::string> waiting;
+  for (const Batch::Rename& rename : batch.renames) {
+    const std::size_t slash = rename.target.rfind('/');
+    waiting.insert(slash == std::string::npos ? "." : rename.target.substr(0, slash + 1));
+  }
+  std::set<dev_t> flushed;
+  for (const auto* folders : {&batch.folders, &waiting}) {
+    for (const std::string& folder : *folders) {
+      struct stat info {};
+      if (::stat(folder.c_str(), &info) != 0 || flushed.count(info.st_dev) != 0) continue;
+      if (!batch.newFiles && folders == &batch.folders) continue;
+      FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (dir.get() >= 0 && ::syncfs(dir.get()) == 0) flushed.insert(info.st_dev);
+    }
+  }
+  for (const Batch::Rename& rename : batch.renames) {
+    if (::rename(rename.temporaryName.c_str(), rename.target.c_str()) != 0) {
+      std::string reason = SystemReason();
+      ::unlink(rename.temporaryName.c_str());
+      failures.emplace_back(ErrorKind::Create, CannotCreateFileMessage(rename.fileName),
+                            std::move(reason));
+    }
+  }
+  waiting.insert(batch.folders.begin(), batch.folders.end());
+  for (const std::string& folder : waiting) posix::FlushFolderOf(folder);
+  for (const Batch::Rename& rename : batch.renames) posix::RemoveAbandonedFilesOf(rename.target);
+  batch.renames.clear();
+  batch.folders.clear();
+  batch.newFiles = false;
+  batch.waiting.reset();
+  return failures;
 }
 
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {

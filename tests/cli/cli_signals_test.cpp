@@ -39,6 +39,25 @@ class CliSignalTest : public CliTest, public ::testing::WithParamInterface<int> 
   bool InterruptMidWrite(int signalNumber, int& status) const;
 };
 
+// Starts the command with small runs, its standard error into `errors`.
+pid_t SpawnWithSmallRuns(std::vector<std::string> args, const std::string& errors) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {"QEM2TXT_TEST_RUN_BYTES=64"};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
 // Starts the command writing a large result into out/, stops it as soon as
 // a file appears there (the temporary one), and sends the signal. Returns
 // false when the write was over before the command could be stopped.
@@ -107,21 +126,8 @@ TEST_P(CliSignalTest, AWriteInPlaceIsAbandonedAndTheOldContentPutBack) {
   const std::string target = PathOf("out/big.txt").string();
   std::vector<std::string> args = {
       kCliPath, "-c", "1252", "-j", "2", "-d", PathOf("dic.txt").string(), "-o", target, fifo};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = {"QEM2TXT_TEST_RUN_BYTES=64"};
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   const std::string errors = PathOf("errors.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = SpawnWithSmallRuns(args, errors);
   const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(feed, 0);
   std::string lines;
@@ -146,6 +152,46 @@ TEST_P(CliSignalTest, AWriteInPlaceIsAbandonedAndTheOldContentPutBack) {
   EXPECT_EQ(ReadBytes(PathOf("errors.txt")), "qem2txt-cli: stopped by " + std::string("SIG") +
                                                  sigabbrev_np(signalNumber) + "; " + target +
                                                  " is left as it was\n");
+}
+
+// --output-dir over results already there: each new one waits, whole, to be
+// renamed into place at the end. A signal meanwhile (the command waiting
+// for its second input, a FIFO) puts the waiting ones in place and drops the
+// one being written: every result is old or new, and nothing is left.
+TEST_P(CliSignalTest, ABatchOfResultsEndsWholeOnASignal) {
+  const int signalNumber = GetParam();
+  Write("dic.txt", "a - b\r\n");
+  Write("first.qem", "a first text\r\n");
+  Write("out/first.txt", "old first\r\n");
+  Write("out/second.txt", "old second\r\n");
+  const std::string fifo = PathOf("second.qem").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string errors = PathOf("errors.txt").string();
+  const pid_t child = SpawnWithSmallRuns(
+      {kCliPath, "-c", "1252", "-j", "1", "-d", PathOf("dic.txt").string(), "--output-dir",
+       PathOf("out").string(), PathOf("first.qem").string(), fifo},
+      errors);
+  const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  const std::string lines = "a second text\r\n";
+  ASSERT_EQ(::write(feed, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  // The first result waits for the batch's end meanwhile.
+  for (int wait = 0; wait < 2000 && HiddenFilesIn(PathOf("out")).size() < 2; ++wait) {
+    ::usleep(5000);
+  }
+  ::kill(child, signalNumber);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(feed);
+
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  EXPECT_EQ(ReadBytes(PathOf("out/first.txt")), "b first text\r\n");
+  EXPECT_EQ(ReadBytes(PathOf("out/second.txt")), "old second\r\n");
+  EXPECT_EQ(HiddenFilesIn(PathOf("out")), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(PathOf("errors.txt")),
+            "qem2txt-cli: stopped by " + std::string("SIG") + sigabbrev_np(signalNumber) + "; " +
+                PathOf("out/second.txt").string() + " is left as it was\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
