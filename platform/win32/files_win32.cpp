@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/own_file_names.h"
+#include "platform/recovery_notices.h"
+#include "platform/save_journal.h"
 
 namespace qem {
 namespace {
@@ -64,11 +67,29 @@ std::string FolderOf(const std::string& fileName) {
   return cut == std::string::npos ? std::string() : fileName.substr(0, cut + 1);
 }
 
-// The user's temporary folder, separator included.
-std::string TemporaryFolder() {
+// The user's own folder for copies of files whose folder takes no new file,
+// separator included: %LOCALAPPDATA%\qem2txt, made when `create`; "" when
+// there is none (never the temporary folder, which may not outlive a crash).
+std::string UserStateFolder(bool create) {
   char buffer[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof buffer, buffer);
-  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+  const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return {};
+  const std::string folder = std::string(buffer, length) + "\\qem2txt";
+  if (create) CreateDirectoryA(folder.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return {};
+  }
+  return folder + "\\";
+}
+
+// Where copies of `fileName` may be: beside it, and the state folder.
+std::vector<std::string> FoldersOfCopies(const std::string& fileName) {
+  std::vector<std::string> folders{FolderOf(fileName)};
+  const std::string state = UserStateFolder(false);
+  if (!state.empty() && state != folders.front()) folders.push_back(state);
+  return folders;
 }
 
 std::string IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -148,34 +169,32 @@ void ForEachAbandonedIn(const std::string& folder, const std::string& base,
     }
     const auto pid = static_cast<DWORD>(own->maker);
     if (pid == GetCurrentProcessId() || ProcessIsRunning(pid)) continue;
-    found(entry);
+    found(entry, *own);
   } while (FindNextFileA(search, &entry));
   FindClose(search);
 }
 
-void RemoveAbandonedIn(const std::string& folder, const std::string& base,
-                       const std::string* identity) {
-  ForEachAbandonedIn(folder, base, identity, [&](const WIN32_FIND_DATAA& entry) {
-    DeleteFileA((folder + entry.cFileName).c_str());
-  });
-}
-
-void RemoveAbandonedFilesOf(const std::string& fileName, const Existing& before) {
-  const std::string folder = FolderOf(fileName);
+// Our temporary files, and journals whose copy is gone; a copy of the old
+// content is for recovery alone.
+void RemoveAbandonedFilesOf(const std::string& fileName) {
   const std::string base = OwnFileBase(fileName);
-  RemoveAbandonedIn(folder, base, nullptr);
-  const std::string temporaryFolder = TemporaryFolder();
-  if (temporaryFolder.empty()) return;
-  for (const Existing& file : {before, LookAt(fileName)}) {
-    if (!file.known) continue;
-    const std::string identity = IdentityOf(file.info);
-    RemoveAbandonedIn(temporaryFolder, base, &identity);
+  for (const std::string& folder : FoldersOfCopies(fileName)) {
+    ForEachAbandonedIn(
+        folder, base, nullptr, [&](const WIN32_FIND_DATAA& entry, const OwnFileName& own) {
+          const std::string name = folder + entry.cFileName;
+          if (own.kind == OwnFileKind::kBackup) return;
+          if (own.kind == OwnFileKind::kJournal &&
+              GetFileAttributesA(PartnerOwnFileName(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return;
+          }
+          DeleteFileA(name.c_str());
+        });
   }
 }
 
 // Copies `size` bytes of `from` to `to`, both from their start, cuts `to`
 // there and flushes it; false on any failure.
-bool CopyContent(HANDLE from, HANDLE to, std::uint64_t size) {
+bool CopyContent(HANDLE from, HANDLE to, std::uint64_t size, ContentDigester* digest = nullptr) {
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN) ||
       !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
@@ -190,7 +209,9 @@ bool CopyContent(HANDLE from, HANDLE to, std::uint64_t size) {
       SetLastError(ERROR_HANDLE_EOF);  // the file shrank under us
       return false;
     }
-    if (!WriteAll(to, std::string_view(buffer.data(), got))) return false;
+    const std::string_view piece(buffer.data(), got);
+    if (digest != nullptr) digest->add(piece);
+    if (!WriteAll(to, piece)) return false;
     done += got;
   }
   return SetEndOfFile(to) && FlushFileBuffers(to);
@@ -246,100 +267,259 @@ bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, boo
   throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
 }
 
-// Puts back into `file` (the disk file `fileName`, open for reading and
-// writing) the content of an abandoned backup of that very file, which a
-// save killed while writing it in place left, and removes the backup. Should
-// several be there, the newest holds the content the file had last. When the
-// content cannot be put back, the backup is kept and the error names it.
-void RestoreAbandonedBackup(const std::string& fileName, HANDLE file) {
+// What a journal says a file is: its volume, index and creation time.
+SaveJournal JournalIdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  SaveJournal journal;
+  journal.device = info.dwVolumeSerialNumber;
+  journal.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  const std::uint64_t born =
+      (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
+  journal.bornSeconds = static_cast<std::int64_t>(born / 10'000'000);
+  journal.bornNanoseconds = static_cast<std::int64_t>(born % 10'000'000) * 100;
+  return journal;
+}
+
+std::optional<std::string> ReadRangeOf(HANDLE file, std::uint64_t offset, std::uint64_t length) {
+  if (length > kWriteChunk * 64) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return std::nullopt;
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min(bytes.size() - done, kWriteChunk));
+    if (!ReadFile(file, bytes.data() + done, want, &got, nullptr) || got == 0) return std::nullopt;
+    done += got;
+  }
+  return bytes;
+}
+
+std::uint64_t SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+std::optional<std::uint64_t> DigestOf(HANDLE file, std::uint64_t size) {
+  ContentDigester digester;
+  for (std::uint64_t at = 0; at < size; at += kWriteChunk) {
+    const auto bytes = ReadRangeOf(file, at, std::min<std::uint64_t>(kWriteChunk, size - at));
+    if (!bytes) return std::nullopt;
+    digester.add(*bytes);
+  }
+  return digester.value();
+}
+
+// Gives a copy that is not restored a name no clean-up removes; its journal goes.
+std::string KeepBackup(const std::string& backupName, const std::string& base) {
+  const std::string kept = FolderOf(backupName) + KeptBackupName(base);
+  const bool renamed = MoveFileExA(backupName.c_str(), kept.c_str(), 0) != 0;
+  if (renamed) DeleteFileA(PartnerOwnFileName(backupName).c_str());
+  return renamed ? kept : backupName;
+}
+
+// Puts the old content back from `backup` into `file`, the journal told
+// first, and removes the copy, then the journal.
+bool RestoreFrom(HANDLE backup, HANDLE journal, HANDLE file) {
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(journal, end, nullptr, FILE_END) ||
+      !WriteAll(journal, kJournalRestoreRecord)) {
+    return false;
+  }
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+         CopyContent(backup, file, SizeOf(backup));
+}
+
+// Recovery for `file` (the disk file `fileName`, open for reading and
+// writing): a copy of exactly this file beside it or in the state folder,
+// its maker gone and nobody holding it, whose journal proves the file is as
+// the cut-short save left it, has its old content put back; a file changed
+// since is left and the copy kept under a name no save removes. Each case
+// is said (platform/recovery_notices.h).
+void RecoverSave(const std::string& fileName, HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info)) return;
   const std::string identity = IdentityOf(info);
+  const SaveJournal self = JournalIdentityOf(info);
   const std::string base = OwnFileBase(fileName);
-  std::string newest;
-  FILETIME newestTime{};
   std::vector<std::string> backups;
-  std::vector<std::string> folders{FolderOf(fileName)};
-  const std::string temporaryFolder = TemporaryFolder();
-  if (!temporaryFolder.empty()) folders.push_back(temporaryFolder);
-  for (const std::string& folder : folders) {
-    ForEachAbandonedIn(folder, base, &identity, [&](const WIN32_FIND_DATAA& entry) {
-      const std::string name = folder + entry.cFileName;
-      if (std::find(backups.begin(), backups.end(), name) != backups.end()) return;
-      backups.push_back(name);
-      if (newest.empty() || CompareFileTime(&entry.ftLastWriteTime, &newestTime) > 0) {
-        newest = name;
-        newestTime = entry.ftLastWriteTime;
+  for (const std::string& folder : FoldersOfCopies(fileName)) {
+    ForEachAbandonedIn(folder, base, &identity,
+                       [&](const WIN32_FIND_DATAA& entry, const OwnFileName&) {
+                         backups.push_back(folder + entry.cFileName);
+                       });
+  }
+  for (const std::string& name : backups) {
+    // Shared with nobody: a save still at work holding either keeps both.
+    HandleGuard backup(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string journalName = PartnerOwnFileName(name);
+    HandleGuard journalFile(CreateFileA(journalName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!backup.valid() || !journalFile.valid()) continue;  // held, or not complete
+    const std::uint64_t journalSize = SizeOf(journalFile.get());
+    const auto text = journalSize <= (std::uint64_t{1} << 28)
+                          ? ReadRangeOf(journalFile.get(), 0, journalSize)
+                          : std::nullopt;
+    const auto journal = text ? ReadJournal(*text) : std::nullopt;
+    FileAgainstJournal found = FileAgainstJournal::kChanged;
+    if (journal && journal->sameFileAs(self) && SizeOf(backup.get()) == journal->oldLength &&
+        DigestOf(backup.get(), journal->oldLength) == journal->oldDigest) {
+      const HANDLE copy = backup.get();
+      found = JudgeFile(
+          *journal, SizeOf(file),
+          [file](std::uint64_t at, std::uint64_t length) { return ReadRangeOf(file, at, length); },
+          [copy](std::uint64_t at, std::uint64_t length) { return ReadRangeOf(copy, at, length); });
+    }
+    switch (found) {
+      case FileAgainstJournal::kOld:
+        backup.close();
+        journalFile.close();
+        DeleteFileA(name.c_str());
+        DeleteFileA(journalName.c_str());
+        break;
+      case FileAgainstJournal::kCutShort: {
+        const bool restored = RestoreFrom(backup.get(), journalFile.get(), file);
+        std::string reason = SystemReason();
+        backup.close();
+        journalFile.close();
+        if (!restored) {
+          throw Error(ErrorKind::Restore,
+                      CannotRestoreFileMessage(fileName, KeepBackup(name, base)),
+                      std::move(reason));
+        }
+        DeleteFileA(name.c_str());
+        DeleteFileA(journalName.c_str());
+        AddRecoveryNotice(RestoredAfterCutShortSaveMessage(fileName));
+        break;
       }
-    });
+      case FileAgainstJournal::kChanged:
+        backup.close();
+        journalFile.close();
+        AddRecoveryNotice(ChangedAfterCutShortSaveMessage(fileName, KeepBackup(name, base)));
+        break;
+    }
   }
-  if (newest.empty()) return;
-  // Shared with nobody: a save still at work holding it open keeps it.
-  HandleGuard backup(CreateFileA(newest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!backup.valid()) return;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(backup.get(), &size) ||
-      !CopyContent(backup.get(), file, static_cast<std::uint64_t>(size.QuadPart))) {
-    std::string reason = SystemReason();
-    backup.close();
-    const std::string kept = FolderOf(newest) + KeptBackupName(base);
-    const bool renamed = MoveFileExA(newest.c_str(), kept.c_str(), 0) != 0;
-    throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, renamed ? kept : newest),
-                std::move(reason));
-  }
-  backup.close();
-  // Removed only once the file holds the old content again.
-  for (const std::string& name : backups) DeleteFileA(name.c_str());
+}
+
+// Writes `bytes` to a new file `prefix` + random and flushes it; its name
+// goes to `name`. False, nothing left, on failure.
+bool WriteNewFile(const std::string& prefix, std::string_view bytes, std::string& name) {
+  HandleGuard file(CreateOwnFile(prefix, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, name));
+  if (!file.valid()) return false;
+  const bool written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  if (file.close() && written) return true;
+  const DWORD error = GetLastError();
+  DeleteFileA(name.c_str());
+  SetLastError(error);
+  return false;
 }
 
 // Writes `bytes` over the disk file `fileName` itself, so that it stays the
-// same file (its links, ACL and attributes untouched). The old content is
-// first copied to a backup; a failed write puts it back. Should even that
-// fail, the backup stays and the error names it.
+// same file (its links, ACL and attributes untouched). A complete copy of
+// the old content and a journal of the new one are made first, under
+// temporary names, flushed and renamed; a failed write puts the old content
+// back. Should even that fail, the copy stays and the error names it.
 void WriteInPlaceKeepingABackup(const std::string& fileName, std::string_view bytes) {
   HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!file.valid()) ThrowCannotCreateFile(fileName);
-  // A backup an earlier save left when it was killed holds the last whole
-  // content; the new backup must not be made of a half-written file.
-  RestoreAbandonedBackup(fileName, file.get());
+  // A copy an earlier save left when it was killed may hold the last whole
+  // content; the new copy must not be made of a half-written file.
+  RecoverSave(fileName, file.get());
   if (!GetFileInformationByHandle(file.get(), &info)) ThrowCannotCreateFile(fileName);
   const std::uint64_t oldSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  const std::string own = OwnFilePrefix(OwnFileBase(fileName), OwnFileKind::kBackup,
-                                        IdentityOf(info), GetCurrentProcessId());
-  std::string backupName;
-  const DWORD access = GENERIC_READ | GENERIC_WRITE;
-  HandleGuard backup(
-      CreateOwnFile(FolderOf(fileName) + own, access, FILE_ATTRIBUTE_NORMAL, backupName));
+  const std::string base = OwnFileBase(fileName);
+  const std::string temporary =
+      OwnFilePrefix(base, OwnFileKind::kTemporary, {}, GetCurrentProcessId());
+  std::string folder = FolderOf(fileName);
+  std::string backupTemporary;
+  HandleGuard backup(CreateOwnFile(folder + temporary, GENERIC_READ | GENERIC_WRITE,
+                                   FILE_ATTRIBUTE_NORMAL, backupTemporary));
   if (!backup.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
-    backup.reset(CreateOwnFile(TemporaryFolder() + own, access, FILE_ATTRIBUTE_NORMAL, backupName));
+    folder = UserStateFolder(true);
+    if (!folder.empty()) {
+      backup.reset(CreateOwnFile(folder + temporary, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_ATTRIBUTE_NORMAL, backupTemporary));
+    }
   }
   if (!backup.valid()) ThrowCannotCreateFile(fileName);
-  if (!CopyContent(file.get(), backup.get(), oldSize)) {
+  SaveJournal journal = JournalIdentityOf(info);
+  char full[MAX_PATH * 4];
+  const DWORD fullLength = GetFullPathNameA(fileName.c_str(), sizeof full, full, nullptr);
+  journal.path =
+      fullLength > 0 && fullLength < sizeof full ? std::string(full, fullLength) : fileName;
+  journal.oldLength = oldSize;
+  ContentDigester digester;
+  std::string journalTemporary;
+  const bool copied = CopyContent(file.get(), backup.get(), oldSize, &digester);
+  journal.oldDigest = digester.value();
+  // Every piece of the new content is known: the journal holds them all
+  // before the file is touched.
+  if (!copied || !backup.close() ||
+      !WriteNewFile(folder + temporary, JournalHeaderText(journal) + JournalPieceRecords(bytes, 0),
+                    journalTemporary)) {
     std::string reason = SystemReason();
     backup.close();
-    DeleteFileA(backupName.c_str());
+    DeleteFileA(backupTemporary.c_str());
     throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
   }
+  const std::string identity = IdentityOf(info);
+  std::string backupName;
+  std::string journalName;
+  for (int attempt = 0; attempt < 100 && backupName.empty(); ++attempt) {
+    const std::string random = OwnFileRandomPart();
+    journalName = folder +
+                  OwnFilePrefix(base, OwnFileKind::kJournal, identity, GetCurrentProcessId()) +
+                  random;
+    // The journal first; the copy counts only once it has its journal. No
+    // flag to replace: a name already there makes the move fail.
+    if (!MoveFileExA(journalTemporary.c_str(), journalName.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) continue;
+      break;
+    }
+    const std::string candidate =
+        folder + OwnFilePrefix(base, OwnFileKind::kBackup, identity, GetCurrentProcessId()) +
+        random;
+    if (MoveFileExA(backupTemporary.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      backupName = candidate;
+    } else {
+      MoveFileExA(journalName.c_str(), journalTemporary.c_str(), 0);
+    }
+  }
+  if (backupName.empty()) {
+    std::string reason = SystemReason();
+    DeleteFileA(backupTemporary.c_str());
+    DeleteFileA(journalTemporary.c_str());
+    DeleteFileA(journalName.c_str());
+    throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
+  }
+  // Held, shared with nobody, while the file is written: no recovery takes them.
+  backup.reset(CreateFileA(backupName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  HandleGuard journalFile(CreateFileA(journalName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER start{};
-  if (SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes) &&
-      SetEndOfFile(file.get()) && FlushFileBuffers(file.get())) {
+  if (SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()) &&
+      WriteAll(file.get(), bytes) && SetEndOfFile(file.get()) && FlushFileBuffers(file.get())) {
     backup.close();
+    journalFile.close();
     DeleteFileA(backupName.c_str());
+    DeleteFileA(journalName.c_str());
     return;
   }
   std::string reason = SystemReason();
-  const bool restored = CopyContent(backup.get(), file.get(), oldSize);
+  const bool restored = backup.valid() && journalFile.valid() &&
+                        RestoreFrom(backup.get(), journalFile.get(), file.get());
   backup.close();
+  journalFile.close();
   if (restored) {
     DeleteFileA(backupName.c_str());
+    DeleteFileA(journalName.c_str());
     throw Error(ErrorKind::Write, kStreamWriteError, std::move(reason));
   }
-  const std::string kept = FolderOf(backupName) + KeptBackupName(OwnFileBase(fileName));
-  const bool renamed = MoveFileExA(backupName.c_str(), kept.c_str(), 0) != 0;
-  throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, renamed ? kept : backupName),
+  throw Error(ErrorKind::Restore, CannotRestoreFileMessage(fileName, KeepBackup(backupName, base)),
               std::move(reason));
 }
 
@@ -423,7 +603,7 @@ void SaveWholeFile(const std::string& fileName, std::string_view bytes) {
                                     kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL)) {
     WriteInPlaceKeepingABackup(fileName, bytes);
   }
-  RemoveAbandonedFilesOf(fileName, before);
+  RemoveAbandonedFilesOf(fileName);
 }
 
 }  // namespace
@@ -473,8 +653,12 @@ void RestoreAbandonedSave(const std::string& fileName) {
   HandleGuard file(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return;
-  RestoreAbandonedBackup(fileName, file.get());
+  RecoverSave(fileName, file.get());
 }
+
+// Each save there is flushed as it is made.
+void BeginBatchOfSaves() {}
+std::vector<Error> FlushBatchOfSaves() { return {}; }
 
 // The bytes are all here already: saved without a copy.
 void WriteWholeFile(const std::string& fileName, std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/own_file_names.h"
+#include "platform/recovery_notices.h"
+#include "platform/save_journal.h"
 #include "tests/platform/error_of.h"
 
 namespace qem {
@@ -117,16 +120,15 @@ TEST_F(FilesWin32Test, ASaveRemovesOnlyItsOwnAbandonedFiles) {
   // No process has an id this large; its files are a killed save's.
   const std::string gone = "4294967288";
   const std::string running = std::to_string(GetCurrentProcessId());
-  const std::vector<std::string> kept = {".dic.txt.backup",
-                                         ".dic.txt.2023v1",
-                                         "~qem4294967288-3.tmp",
-                                         "~qemnotes.tmp",
-                                         ".dic.txt.qem2txt-tmp-" + gone + "-abcdefg",
-                                         ".dic.txt.qem2txt-tmp-x-abcdefgh",
-                                         ".other.txt.qem2txt-tmp-" + gone + "-abcdefgh",
-                                         ".dic.txt.qem2txt-tmp-" + running + "-abcdefgh"};
+  const std::vector<std::string> kept = {
+      ".dic.txt.backup", ".dic.txt.2023v1", "~qem4294967288-3.tmp", "~qemnotes.tmp",
+      ".dic.txt.qem2txt-tmp-" + gone + "-abcdefg", ".dic.txt.qem2txt-tmp-x-abcdefgh",
+      ".other.txt.qem2txt-tmp-" + gone + "-abcdefgh",
+      ".dic.txt.qem2txt-tmp-" + running + "-abcdefgh",
+      // A copy of old content is for recovery alone.
+      ".dic.txt.qem2txt-backup-1-2-" + gone + "-Zz99yX00"};
   const std::vector<std::string> abandoned = {".dic.txt.qem2txt-tmp-" + gone + "-Ab12Cd34",
-                                              ".dic.txt.qem2txt-backup-1-2-" + gone + "-Zz99yX00"};
+                                              ".dic.txt.qem2txt-journal-1-2-" + gone + "-Yy88xW11"};
   for (const auto& name : kept) WriteWholeFile(path(name.c_str()), "not ours");
   for (const auto& name : abandoned) WriteWholeFile(path(name.c_str()), "left by a killed save");
   WriteWholeFile(path("dic.txt"), "new\r\n");
@@ -136,33 +138,82 @@ TEST_F(FilesWin32Test, ASaveRemovesOnlyItsOwnAbandonedFiles) {
   for (const auto& name : abandoned) EXPECT_EQ(names.find(name), std::string::npos) << name;
 }
 
-// A save killed while writing in place leaves the file half written and the
-// old content in its backup: the old content is put back, in place, and the
-// backup removed; a backup of another file or one still held open is kept.
-TEST_F(FilesWin32Test, AnAbandonedBackupGivesTheOldContentBack) {
+// What a save killed while writing in place leaves: the file emptied (or
+// part of the new content), a complete copy of the old content and its
+// journal beside it. Recovery puts the old content back, in place, when the
+// journal proves the file is as the save left it; a file mended by hand is
+// left and the copy kept under a plain name; a copy still held open by a
+// save at work is left alone; a copy without its journal is never used.
+TEST_F(FilesWin32Test, ACutShortSaveIsUndoneOnlyWhenItsJournalProvesIt) {
   const std::string gone = "4294967288";  // no process has an id this large
-  WriteWholeFile(path("dic.txt"), "x - y\r\nc -");
-  const auto identity = IdentityOfFile(path("dic.txt"));
-  ASSERT_TRUE(identity);
-  const std::string ours = ".dic.txt.qem2txt-backup-" +
-                           IdentityText(identity->device, identity->file) + "-" + gone + "-";
-  const std::string other = ".dic.txt.qem2txt-backup-1-2-" + gone + "-Zz99yX00";
-  WriteWholeFile(path((ours + "Held0000").c_str()), "held by a save at work\r\n");
-  WriteWholeFile(path(other.c_str()), "of another file\r\n");
-  const HANDLE holder = Open(path((ours + "Held0000").c_str()), GENERIC_READ, 0);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  RestoreAbandonedSave(path("dic.txt"));
-  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "x - y\r\nc -");
-  CloseHandle(holder);
-  DeleteFileA(path((ours + "Held0000").c_str()).c_str());
+  const std::string oldContent = "a - b\r\nc - d\r\n";
+  const std::string newContent = "x - y\r\nz - w\r\n";
+  struct Case {
+    const char* name;
+    std::string file;  // what the file holds when recovery looks
+    bool held;         // a save at work holds the copy open
+    bool withJournal;
+    std::string after;  // what the file holds then
+    bool restored;
+  };
+  const Case cases[] = {
+      {"emptied", "", false, true, oldContent, true},
+      {"all of the new content", newContent, false, true, oldContent, true},
+      {"mended by hand", "mended - by hand\r\n", false, true, "mended - by hand\r\n", false},
+      {"held by a save at work", "", true, true, "", false},
+      {"no journal", "", false, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    WriteWholeFile(path("dic.txt"), c.file.empty() ? "x" : c.file);
+    HANDLE probe = Open(path("dic.txt"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+    if (c.file.empty()) SetEndOfFile(probe);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(probe, &info));
+    CloseHandle(probe);
+    SaveJournal journal;
+    journal.device = info.dwVolumeSerialNumber;
+    journal.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    const std::uint64_t born = (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) |
+                               info.ftCreationTime.dwLowDateTime;
+    journal.bornSeconds = static_cast<std::int64_t>(born / 10'000'000);
+    journal.bornNanoseconds = static_cast<std::int64_t>(born % 10'000'000) * 100;
+    journal.path = path("dic.txt");
+    journal.oldLength = oldContent.size();
+    journal.oldDigest = ContentDigest(oldContent);
+    const std::string ours = IdentityText(journal.device, journal.file) + "-" + gone + "-Ab12Cd34";
+    const std::string backup = ".dic.txt.qem2txt-backup-" + ours;
+    WriteWholeFile(path(backup.c_str()), oldContent);
+    if (c.withJournal) {
+      WriteWholeFile(path((".dic.txt.qem2txt-journal-" + ours).c_str()),
+                     JournalHeaderText(journal) + JournalPieceRecords(newContent, 0));
+    }
+    const HANDLE holder = c.held ? Open(path(backup.c_str()), GENERIC_READ, 0) : nullptr;
+    TakeRecoveryNotices();
 
-  WriteWholeFile(path((ours + "Ab12Cd34").c_str()), "a - b\r\nc - d\r\n");
-  RestoreAbandonedSave(path("dic.txt"));
-  EXPECT_EQ(ReadWholeFile(path("dic.txt")), "a - b\r\nc - d\r\n");
-  EXPECT_EQ(IdentityOfFile(path("dic.txt")), identity);
-  const std::string names = listing();
-  EXPECT_EQ(names.find(ours), std::string::npos) << names;
-  EXPECT_NE(names.find(other + ";"), std::string::npos) << names;
+    RestoreAbandonedSave(path("dic.txt"));
+    if (holder != nullptr) CloseHandle(holder);
+
+    EXPECT_EQ(ReadWholeFile(path("dic.txt")), c.after);
+    const std::vector<std::string> notices = TakeRecoveryNotices();
+    const std::string names = listing();
+    if (c.restored) {
+      EXPECT_EQ(notices, std::vector<std::string>{"A save of " + path("dic.txt") +
+                                                  " was cut short; its old content has been "
+                                                  "put back"});
+      EXPECT_EQ(names, "dic.txt;");
+    } else if (c.file == "mended - by hand\r\n") {
+      ASSERT_EQ(notices.size(), 1u);
+      const std::string kept = notices[0].substr(notices[0].rfind(' ') + 1);
+      EXPECT_EQ(ReadWholeFile(kept), oldContent);
+      EXPECT_EQ(names.find(".qem2txt-"), names.find(".qem2txt-old-")) << names;
+    } else {
+      EXPECT_EQ(notices, std::vector<std::string>{});
+      EXPECT_EQ(ReadWholeFile(path(backup.c_str())), oldContent);
+    }
+  }
 }
 
 // A file with a second name is written in place, so both names see the new
