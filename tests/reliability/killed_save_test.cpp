@@ -191,6 +191,70 @@ TEST(KilledSaveAndPowerCut, TheCopyOutlivesTheTemporaryFolder) {
   SetMode(folder, 0777);
 }
 
+#ifdef QEM_CLI
+// The batch command writing a result with a second name in place, run by
+// run, killed at the entry of its fourth write (the first is the copy of the
+// old content): two runs of the new content are in the file. The next run of
+// the same command puts the old content back first, says so on standard
+// error in one line, and then writes the whole result.
+TEST(KilledSaveOfAResult, TheNextRunSaysItPutTheOldContentBack) {
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  ScratchFolder scratch;
+  const EnvironmentSetting state("XDG_STATE_HOME", scratch.file("state"));
+  const EnvironmentSetting runs("QEM2TXT_TEST_RUN_BYTES", "4096");
+  const std::string out = scratch.file("out.txt");
+  std::string old;
+  std::string input;
+  for (int line = 0; line < 3000; ++line) {
+    old += "old line " + std::to_string(line) + "\r\n";
+    input += "a text line " + std::to_string(line) + "\r\n";
+  }
+  WriteBytes(out, old);
+  ASSERT_EQ(::link(out.c_str(), scratch.file("second name").c_str()), 0);
+  WriteBytes(scratch.file("in.qem"), input);
+  WriteBytes(scratch.file("dic.txt"), "text - words\r\n");
+  const std::vector<std::string> command = {QEM_CLI,
+                                            "-j",
+                                            "1",
+                                            "-c",
+                                            "1252",
+                                            "-d",
+                                            scratch.file("dic.txt"),
+                                            "-o",
+                                            out,
+                                            scratch.file("in.qem")};
+  std::vector<std::string> traced = {strace,
+                                     "-f",
+                                     "-qq",
+                                     "-o",
+                                     "/dev/null",
+                                     "-E",
+                                     NoLeakCheckUnderTrace(),
+                                     "-e",
+                                     "trace=pwrite64",
+                                     "-e",
+                                     "inject=pwrite64:signal=SIGKILL:when=4"};
+  traced.insert(traced.end(), command.begin(), command.end());
+  const ChildResult killed = RunProgram(traced);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
+  const std::string cut = ReadBytes(out);
+  ASSERT_NE(cut, old);
+  ASSERT_LT(cut.size(), input.size() / 2) << "not cut short";
+
+  const ChildResult next = RunProgram(command);
+  EXPECT_EQ(next.exitCode, 0) << next.describe();
+  EXPECT_EQ(next.errors, "qem2txt-cli: A save of " + out +
+                             " was cut short; its old content has been put back\n");
+  std::string converted;
+  for (int line = 0; line < 3000; ++line)
+    converted += "a words line " + std::to_string(line) + "\r\n";
+  EXPECT_TRUE(ReadBytes(out) == converted);
+  EXPECT_TRUE(ReadBytes(scratch.file("second name")) == converted);
+  EXPECT_EQ(OwnFilesIn(scratch.path()), std::vector<std::string>{});
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(InPlace, KilledSave,
                          ::testing::Values(Way{"ForASecondName", false},
                                            Way{"InALockedFolder", true}),
