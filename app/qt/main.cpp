@@ -66,6 +66,7 @@ int main(int argc, char* argv[]) {
   // 4. Show the main window and run until it is closed.
   int exitCode = 0;
   if (!quitRequests.received()) {
+    form1.keepWithinScreen();
     form1.show();
     exitCode = QApplication::exec();
   }

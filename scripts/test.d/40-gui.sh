@@ -127,6 +127,17 @@ double_click_and_edit() {
   echo "$form2"
 }
 
+# The colour of the screen's pixel at X Y, as "R,G,B".
+selection_colour() {
+  xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" +repage -depth 8 txt:- |
+    awk 'NR == 2 { print $2 }'
+}
+
+# The size of a window's client area: "WIDTHxHEIGHT".
+window_size() {
+  xwininfo -id "$1" | awk '/^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print w "x" h}'
+}
+
 wait_form2_closed() {
   local i
   for i in $(seq 100); do
@@ -344,6 +355,118 @@ cmp -s "$work/big.txt" "$work/big-cli.txt" ||
   fail "the saved result of the 40 MB file ($(stat -c %s "$work/big.txt") bytes) is not the batch command's ($(stat -c %s "$work/big-cli.txt"))"
 rm -f "$work/big.qem" "$work/big.txt" "$work/big-cli.txt"
 qem_pass "40-gui: a result over 64 MiB converted whole and saved: ok"
+
+# 8. The entry dialog is never smaller than designed and comes back at its
+#    designed size; a selection in the source pane is drawn inactive while
+#    the pane has lost the keyboard, active again when it has it back.
+printf 'alpha bravo\r\n' >"$work/words8.qem"
+: >"$work/app/dic.txt"
+"$work/app/qem2txt" "$work/words8.qem" >"$work/run8.log" 2>&1 &
+pid=$!
+pids+=($pid)
+main=$(wait_window "QEM to TXT")
+xdotool windowactivate --sync "$main"
+sleep 0.5
+read -r left top < <(client_origin "$main")
+# "alpha" starts 2 pixels into Memo1's first line (41 down, 1-pixel frame).
+xdotool mousemove $((left + 12)) $((top + 49))
+xdotool click --repeat 2 --delay 60 1
+sleep 0.3
+active=$(selection_colour $((left + 4)) $((top + 45)))
+xdotool key Tab  # the keyboard goes to Load
+sleep 0.3
+inactive=$(selection_colour $((left + 4)) $((top + 45)))
+xdotool key shift+Tab
+sleep 0.3
+again=$(selection_colour $((left + 4)) $((top + 45)))
+[ "$active" != "$inactive" ] ||
+  fail "the selection keeps its active colour ($active) after the pane lost the keyboard"
+[ "$again" = "$active" ] || fail "the selection is drawn $again, not $active, with the keyboard back"
+xdotool key ctrl+e
+form2=$(wait_window "Form2")
+[ "$(window_size "$form2")" = "332x112" ] || fail "the entry dialog opened at $(window_size "$form2")"
+xdotool windowsize --sync "$form2" 120 40 2>/dev/null || xdotool windowsize "$form2" 120 40
+sleep 0.5
+read -r w h < <(window_size "$form2" | tr x ' ')
+[ "$w" -ge 332 ] && [ "$h" -ge 112 ] || fail "the entry dialog was made ${w}x$h, smaller than designed"
+xdotool windowsize "$form2" 600 300
+sleep 0.5
+xdotool windowactivate --sync "$form2"
+xdotool key alt+F4  # the close box: cancel
+wait_form2_closed
+xdotool windowactivate --sync "$main"
+sleep 0.2
+xdotool key ctrl+e
+form2=$(wait_window "Form2")
+sleep 0.3
+[ "$(window_size "$form2")" = "332x112" ] ||
+  fail "after a resize the entry dialog came back at $(window_size "$form2")"
+xdotool windowactivate --sync "$form2"
+xdotool key alt+F4
+wait_form2_closed
+close_program "$main" "$pid"
+qem_pass "40-gui: the entry dialog at its designed size, the selection drawn inactive: ok"
+
+# 9. Each designed caption clear of its button's edges at 120 dots per inch,
+#    in the font that stands in for the designed one.
+QT_FONT_DPI=120 "$work/app/qem2txt" >"$work/run9.log" 2>&1 &
+pid=$!
+pids+=($pid)
+main=$(wait_window "QEM to TXT")
+xdotool windowactivate --sync "$main"
+sleep 0.5
+read -r left top < <(client_origin "$main")
+for button in "Load 8 75" "Edit 88 113" "ReConvert 208 97" "Reload 336 97"; do
+  read -r name x width <<<"$button"
+  # The button's middle rows, 2 pixels in from each side (the bevel).
+  crop=$(awk -v s=1.25 -v l="$left" -v t="$top" -v x="$x" -v w="$width" 'BEGIN {
+    printf "%dx%d+%d+%d", (w - 4) * s, 11 * s, l + (x + 2) * s, t + 15 * s }')
+  grab_grey "$crop" >"$work/button-$name.pgm"
+  ink=($(awk -v dark=110 -f "$root/tests/gui/screen_line.awk" "$work/button-$name.pgm" | awk '$1 == "ink" {print $2, $3}'))
+  [ ${#ink[@]} = 2 ] || fail "no caption drawn on the $name button at 120 dpi"
+  crop_width=${crop%%x*}
+  # At least 2 more pixels (at 96 dpi) clear on each side.
+  [ "${ink[0]}" -ge 2 ] && [ "${ink[1]}" -le $((crop_width - 3)) ] ||
+    fail "the $name caption reaches its button's edges at 120 dpi: ink ${ink[*]} of $crop_width"
+done
+close_program "$main" "$pid"
+qem_pass "40-gui: every caption clear of its button's edges at 120 dpi: ok"
+
+# 10. On a 1366 x 900 screen at Xft.dpi 192 (the design scaled twice over is
+#     1748 x 1202) the main window lies within the work area, Save with it.
+small=$work/small-display
+Xvfb -displayfd 3 -screen 0 1366x900x24 -nolisten tcp 3>"$small" >/dev/null 2>&1 &
+pids+=($!)
+for i in $(seq 100); do [ -s "$small" ] && break; sleep 0.05; done
+[ -s "$small" ] || fail "no second virtual display"
+(
+  export DISPLAY=:$(cat "$small")
+  openbox >/dev/null 2>&1 &
+  echo $! >"$work/small-wm.pid"
+  sleep 0.5
+  xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
+  "$work/app/qem2txt" >"$work/run10.log" 2>&1 &
+  echo $! >"$work/small-program.pid"
+  main=$(wait_window "QEM to TXT")
+  sleep 0.5
+  read -r ax ay aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $3, $4}')
+  read -r x y w h < <(xwininfo -id "$main" -frame 2>/dev/null | awk '/Absolute upper-left X/ {x = $4}
+    /Absolute upper-left Y/ {y = $4} /^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print x, y, w, h}')
+  read -r cx cy < <(client_origin "$main")
+  read -r cw ch < <(window_size "$main" | tr x ' ')
+  [ "$cx" -ge "$ax" ] && [ "$cy" -ge "$ay" ] && [ $((cx + cw)) -le $((ax + aw)) ] &&
+    [ $((cy + ch)) -le $((ay + ah)) ] ||
+    fail "at 192 dpi the main window's client area ${cw}x$ch+$cx+$cy passes the work area ${aw}x$ah+$ax+$ay"
+  # Save lies 85 pixels (at 96 dpi) left of the client area's right edge.
+  save_right=$((cx + cw - 10 * 2))
+  [ "$save_right" -le $((ax + aw)) ] || fail "at 192 dpi Save ends at $save_right, off the screen"
+  xdotool windowactivate --sync "$main"
+  xdotool key --clearmodifiers alt+F4
+  program_pid=$(cat "$work/small-program.pid")
+  wait_gone "$program_pid"
+  kill "$(cat "$work/small-wm.pid")" 2>/dev/null || true
+)
+qem_pass "40-gui: within the work area of a small screen at 192 dpi: ok"
 
 # 4. Double-click and End where the glyphs are drawn, at three resolutions.
 for dpi in 96 100 192; do

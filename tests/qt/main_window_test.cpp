@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "qt_test_support.h"
+#include "ui/qt/window_font.h"
 
 namespace qem::qt {
 namespace {
@@ -230,6 +231,50 @@ TEST(MainWindow, StartsWithAFileConvertedAndSavesTheDictionaryAtExit) {
     EXPECT_EQ(windows.form1->memo2().text(), "xQyQz\r\nQ\r\n");
   }
   EXPECT_EQ(ReadFile(folder.dicPath()), "ab - Q\r\nno separator\r\n");
+}
+
+}  // namespace
+}  // namespace qem::qt
+
+namespace qem::qt {
+namespace {
+
+// Every designed caption fits its designed button in the window font, as
+// drawn: clear of both edges.
+TEST(MainWindow, EveryCaptionFitsItsButton) {
+  testing::RunningProgram program("");
+  EXPECT_TRUE(CaptionsFit(WindowFont())) << WindowFont().family().toStdString();
+  std::vector<QWidget*> windows{&program.form1(), program.windows.form2.get()};
+  for (QWidget* window : windows) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      const int text = QFontMetrics(button->font()).horizontalAdvance(button->text());
+      EXPECT_LE(text + 10, button->width()) << button->text().toStdString();
+    }
+  }
+}
+
+// Placed within the screen's work area before it is first shown, the
+// window keeps its designed size where the screen holds it and is made
+// smaller where not (the offscreen screen is 800 x 600).
+TEST(MainWindow, KeepsWithinTheScreen) {
+  testing::TempFolder folder;
+  testing::WriteFile(folder.dicPath(), "");
+  testing::Windows windows(folder);
+  MainWindow& form1 = *windows.form1;
+  const QRect area = form1.screen()->availableGeometry();
+  form1.keepWithinScreen();
+  const QSize frame(8, 27);
+  EXPECT_LE(form1.width() + frame.width(), area.width());
+  EXPECT_LE(form1.height() + frame.height(), area.height());
+  EXPECT_EQ(form1.width(), std::min(874, area.width() - frame.width()));
+  EXPECT_GE(form1.x(), area.left());
+  EXPECT_LE(form1.x() + form1.width() + frame.width(), area.right() + 1);
+  EXPECT_LE(form1.y() + form1.height() + frame.height(), area.bottom() + 1);
+  // Save, anchored to the right edge, stays inside.
+  form1.show();
+  QTest::qWait(50);
+  auto* save = testing::Child<QPushButton>(form1, "Button2");
+  EXPECT_EQ(save->x() + save->width(), form1.width() - 10);
 }
 
 }  // namespace

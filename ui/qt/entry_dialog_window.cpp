@@ -38,6 +38,9 @@ EntryDialogWindow::EntryDialogWindow(const CodePage& codePage, QWidget* parent)
   setModal(true);
   setSizeGripEnabled(false);
   move(kForm2.left, kForm2.top);
+  // Resizable, but never smaller than designed: the fields and buttons sit
+  // at fixed places and would be cut off.
+  setMinimumSize(kForm2.clientWidth, kForm2.clientHeight);
   resize(kForm2.clientWidth, kForm2.clientHeight);
 
   using Named = std::pair<QLabel*, std::string_view>;
@@ -66,6 +69,9 @@ EntryDialogWindow::EntryDialogWindow(const CodePage& codePage, QWidget* parent)
 }
 
 ModalResult EntryDialogWindow::showModal() {
+  // Each command shows the dialog at its designed size, whatever the last
+  // one left it at.
+  resize(kForm2.clientWidth, kForm2.clientHeight);
   // The first field in tab order that takes input: a read-only key field
   // leaves the focus to the replacement field.
   button1_->setDefault(true);

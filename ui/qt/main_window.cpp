@@ -6,6 +6,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -155,6 +158,22 @@ void MainWindow::buildActions() {
     connect(findChild<QPushButton*>(DesignText(component.name)), &QPushButton::clicked,
             findChild<QAction*>(DesignText(component.action)), &QAction::trigger);
   }
+}
+
+void MainWindow::keepWithinScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(pos());
+  if (screen == nullptr) screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // The frame is not known before the window is shown: the designed one.
+  const QSize frame(kForm1.width - kForm1.clientWidth, kForm1.height - kForm1.clientHeight);
+  const QSize client = size().boundedTo(area.size() - frame);
+  resize(client);
+  const int left = std::max(
+      area.left(), std::min(x(), area.left() + area.width() - client.width() - frame.width()));
+  const int top = std::max(
+      area.top(), std::min(y(), area.top() + area.height() - client.height() - frame.height()));
+  move(left, top);
 }
 
 void MainWindow::attachForm2(EntryDialogWindow& form2) {

@@ -40,6 +40,10 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   void attachForm2(EntryDialogWindow& form2);
+  // Before the first show: the designed place and size, made smaller and
+  // moved where they would pass the screen's work area (a high resolution
+  // scales the 874 x 601 design past a small screen).
+  void keepWithinScreen();
   // FormDestroy through the error frame, once.
   void destroyForm();
 

@@ -185,9 +185,36 @@ PaneEditor::PaneEditor(QWidget* parent) : QsciScintilla(parent), document_(*this
   SendScintilla(SCI_SETMULTIPLESELECTION, 0UL);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setSelectionBackgroundColor(palette().color(QPalette::Highlight));
-  setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
+  showSelectionActive(false);
   assignPlainTextBoxKeys();
+}
+
+void PaneEditor::showSelectionActive(bool active) {
+  const QPalette& colours = palette();
+  QColor back = colours.color(QPalette::Active, QPalette::Highlight);
+  QColor text = colours.color(QPalette::Active, QPalette::HighlightedText);
+  if (!active) {
+    // The inactive highlight; where the style draws it as the active one,
+    // the window's face colour, as a selection without the keyboard looks.
+    const QColor inactive = colours.color(QPalette::Inactive, QPalette::Highlight);
+    const bool distinct = inactive != back;
+    back = distinct ? inactive : colours.color(QPalette::Active, QPalette::Button);
+    text = distinct ? colours.color(QPalette::Inactive, QPalette::HighlightedText)
+                    : colours.color(QPalette::Active, QPalette::ButtonText);
+  }
+  setSelectionBackgroundColor(back);
+  setSelectionForegroundColor(text);
+}
+
+void PaneEditor::focusInEvent(QFocusEvent* event) {
+  showSelectionActive(true);
+  QsciScintilla::focusInEvent(event);
+}
+
+void PaneEditor::focusOutEvent(QFocusEvent* event) {
+  // A popup (a menu) takes the keyboard only for a moment.
+  if (event->reason() != Qt::PopupFocusReason) showSelectionActive(false);
+  QsciScintilla::focusOutEvent(event);
 }
 
 void PaneEditor::assignPlainTextBoxKeys() {

@@ -35,8 +35,13 @@ class PaneEditor : public QsciScintilla {
   // A double-click selects the word under the pointer by the panes' own
   // rule (DoubleClickedWord), which breaks at blanks only.
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The selection is drawn in the active colours while the pane has the
+  // keyboard and in the inactive ones when it has lost it, as an edit box's.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void showSelectionActive(bool active);
   void assignPlainTextBoxKeys();
 
   StylelessDocument document_;  // first: the document's settings go on it

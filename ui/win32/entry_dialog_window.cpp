@@ -76,6 +76,10 @@ LRESULT CALLBACK EntryDialogWindow::WindowProc(HWND hwnd, UINT message, WPARAM w
       case WM_CLOSE:
         self->OnClose();
         return 0;
+      case WM_GETMINMAXINFO:  // never smaller than designed
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {design::kForm2.width,
+                                                                 design::kForm2.height};
+        return 0;
       case DM_GETDEFID:  // Enter in a field presses Ok
         return MAKELRESULT(kIdOk, DC_HASDEFID);
       case WM_NCDESTROY:
@@ -127,6 +131,9 @@ ModalResult EntryDialogWindow::showModal() {
   result_ = ModalResult::Cancel;
   running_ = true;
   EnableWindow(owner_, FALSE);
+  // Each command shows the dialog at its designed size.
+  SetWindowPos(hwnd_, nullptr, 0, 0, design::kForm2.width, design::kForm2.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(hwnd_, SW_SHOW);
   // The first field in tab order that takes input: a read-only key field
   // leaves the keyboard to the replacement field.
