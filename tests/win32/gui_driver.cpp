@@ -14,6 +14,7 @@
 // for the program to end. Exit status 0 when every step went as expected.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -21,8 +22,10 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ui/win32/layout.h"
+#include "ui/win32/window_support.h"
 
 namespace {
 
@@ -229,6 +232,71 @@ POINT CharacterPlace(HWND edit, std::size_t index, int dx) {
           static_cast<short>(HIWORD(place)) + metrics.tmHeight / 2};
 }
 
+SIZE OuterSize(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The first and last columns of a push button, counted from its left edge,
+// where its caption's dark ink lies in its middle rows, as the screen shows
+// it; {-1, -1} when none. The bevel and a default button's frame (3 pixels
+// at each side) are left out.
+std::pair<int, int> CaptionInk(HWND button) {
+  RECT rect{};
+  GetWindowRect(button, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  std::pair<int, int> ink{-1, -1};
+  const auto* pixels = static_cast<const unsigned char*>(bits);
+  for (int y = height / 2 - 3; y <= height / 2 + 3; ++y) {
+    for (int x = 3; x < width - 3; ++x) {
+      const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+      if (p[0] + p[1] + p[2] >= 3 * 128) continue;
+      if (ink.first < 0 || x < ink.first) ink.first = x;
+      ink.second = std::max(ink.second, x);
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return ink;
+}
+
+// Whether each push button among the children of `parent` shows its caption
+// clear of its edges on the screen: no ink within kCaptionMargin of them.
+bool CaptionsClear(HWND parent, std::string& report) {
+  bool clear = true;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[16] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Button") != 0) continue;
+    const auto [first, last] = CaptionInk(child);
+    const int width = WidthOf(child);
+    if (first < 0 || first < kCaptionMargin || last >= width - kCaptionMargin) {
+      clear = false;
+      report += " \"" + Text(child) + "\" ink " + std::to_string(first) + ".." +
+                std::to_string(last) + " of " + std::to_string(width);
+    }
+  }
+  return clear;
+}
+
 struct WindowSearch {
   const char* className;
   DWORD processId;
@@ -424,6 +492,11 @@ int main(int argc, char** argv) {
   Check(
       Text(reconvert) == "ReConvert (Ctrl-R)" && Text(editDictionary) == "Edit Dictionary (Ctrl-E)",
       "the action buttons' captions");
+  {
+    std::string report;
+    const bool clear = CaptionsClear(panel, report);
+    Check(clear, "every caption clear of its button's edges:" + report);
+  }
   Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
         "the file named at start is converted");
   Check(WaitFor([&] { return FocusOf(form1) == memo1; }, 5),
@@ -630,8 +703,36 @@ int main(int argc, char** argv) {
         "edit mode: the found replacement, read-only key");
   Check(WaitFor([&] { return FocusOf(form2) == edit2; }, 5),
         "edit mode: the keyboard is on the replacement field");
+  {
+    std::string report;
+    const bool clear = CaptionsClear(form2, report);
+    Check(clear, "Ok and Cancel clear of their edges:" + report);
+  }
   PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
   Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes the dialog");
+
+  // The dialog is never smaller than designed and comes back at its designed size.
+  CtrlKey(form1, 'E');
+  Check(WaitFor([&] { return IsWindowVisible(form2) != 0; }, 10), "Ctrl+E opens the dialog again");
+  const auto designed = [&] {
+    const SIZE size = OuterSize(form2);
+    return size.cx == qem::design::kForm2.width && size.cy == qem::design::kForm2.height;
+  };
+  Check(designed(), "the dialog opens at its designed size");
+  SetWindowPos(form2, nullptr, 0, 0, 100, 40, SWP_NOMOVE | SWP_NOZORDER);
+  Check(OuterSize(form2).cx >= qem::design::kForm2.width &&
+            OuterSize(form2).cy >= qem::design::kForm2.height,
+        "the dialog cannot be made smaller than designed: " + std::to_string(OuterSize(form2).cx) +
+            "x" + std::to_string(OuterSize(form2).cy));
+  SetWindowPos(form2, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
+  PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes it");
+  Check(WaitFor([&] { return IsWindowEnabled(form1) != 0; }, 5), "the main window is enabled");
+  CtrlKey(form1, 'E');
+  Check(WaitFor([&] { return IsWindowVisible(form2) != 0; }, 10), "and Ctrl+E opens it again");
+  Check(designed(), "at its designed size after a resize");
+  PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Check(WaitFor([&] { return !IsWindowVisible(form2); }, 10), "the close box closes it again");
 
   PostMessageA(form1, WM_CLOSE, 0, 0);
   Check(EndsWithStatusZero(program), "closing the main window ends the program");

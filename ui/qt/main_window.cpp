@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QScreen>
-#include <algorithm>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/error_display.h"
 #include "ui/qt/designed_widgets.h"

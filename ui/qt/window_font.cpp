@@ -46,20 +46,23 @@ QFont WindowFont() {
   // its own (DejaVu Sans Condensed), else another narrow sans, else the
   // system's sans, each at the designed size or a pixel or two smaller (the
   // narrow DejaVu at 11 pixels fills "Edit Dictionary (Ctrl-E)" to its
-  // button's edges, and past them at 120 dots per inch). The face is chosen
+  // button's edges, and past them at 120 dots per inch; at 10 it fits). The
+  // system's own narrow face comes first: the panes draw with this font too,
+  // and a family that fontconfig lists twice (Nimbus Sans Narrow, from two
+  // foundries) drew the panes' text narrower than the editor measured it. The face is chosen
   // by name, never by a stretch: the panes' editor cannot pass a stretch on
   // to the fonts it measures with.
   const QString system = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
   QStringList candidates;
-  for (const QString& family : {system + QStringLiteral(" Condensed"),
-                                system + QStringLiteral(" Narrow"),
-                                QStringLiteral("Nimbus Sans Narrow"),
-                                QStringLiteral("Liberation Sans Narrow"), system}) {
+  for (const QString& family :
+       {system + QStringLiteral(" Condensed"), system + QStringLiteral(" Narrow"),
+        QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans Narrow"), system}) {
     if (QFontDatabase::hasFamily(family) && !candidates.contains(family)) candidates << family;
   }
   if (candidates.isEmpty()) candidates << system;
   for (const QString& family : candidates) {
-    for (int pixels = design::kWindowFontPixels; pixels >= design::kWindowFontPixels - 2; --pixels) {
+    for (int pixels = design::kWindowFontPixels; pixels >= design::kWindowFontPixels - 2;
+         --pixels) {
       const QFont font = SizedFont(family, pixels);
       if (CaptionsFit(font)) return font;
     }

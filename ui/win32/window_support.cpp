@@ -1,5 +1,6 @@
 #include "ui/win32/window_support.h"
 
+#include <span>
 #include <string>
 
 #include "ui/window_design.h"
@@ -16,17 +17,61 @@ HWND CreateControl(HWND parent, const char* className, const char* text, DWORD s
   return control;
 }
 
+namespace {
+
+HFONT MakeFont(const char* family, int height) {
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, family);
+}
+
+}  // namespace
+
+bool CaptionsFit(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, font);
+  bool fit = true;
+  for (const std::span<const design::Component> table :
+       {std::span<const design::Component>(design::kForm1Components),
+        std::span<const design::Component>(design::kForm2Components)}) {
+    for (const design::Component& component : table) {
+      if (component.kind != design::Kind::Button) continue;
+      const std::string_view caption = design::CaptionOf(table, component);
+      SIZE size{};
+      GetTextExtentPoint32A(screen, caption.data(), static_cast<int>(caption.size()), &size);
+      if (size.cx + 2 * kCaptionMargin > component.width) fit = false;
+    }
+  }
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return fit;
+}
+
 HFONT UiFont() {
-  // The designed size at the screen's resolution: height -11 at 96 pixels
-  // per inch for 8 points.
+  // The designed face at the designed size at the screen's resolution
+  // (height -11 at 96 pixels per inch for 8 points) where every designed
+  // caption fits its button in it. Where the system puts a wider face in its
+  // place (Wine puts the host's sans), the first narrow face that fits, at
+  // the designed size or else a pixel or two smaller: a caption cut at both
+  // ends reads wrong. What is drawn is measured, so a face the system
+  // replaces by another is judged by the other.
   static const HFONT font = [] {
     HDC screen = GetDC(nullptr);
     const int height = -MulDiv(design::kWindowFont.points, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE,
-                       std::string(design::kWindowFont.family).c_str());
+    const std::string designed(design::kWindowFont.family);
+    const char* const families[] = {
+        designed.c_str(),    "Microsoft Sans Serif",  "Tahoma",
+        "Arial Narrow",      "DejaVu Sans Condensed", "Liberation Sans Narrow",
+        "Nimbus Sans Narrow"};
+    for (int smaller = 0; smaller <= 2; ++smaller) {
+      for (const char* family : families) {
+        HFONT candidate = MakeFont(family, height + smaller);
+        if (CaptionsFit(candidate)) return candidate;
+        DeleteObject(candidate);
+      }
+    }
+    return MakeFont(designed.c_str(), height);
   }();
   return font;
 }

@@ -28,6 +28,11 @@ HWND CreateControl(HWND parent, const char* className, const char* text, DWORD s
 
 // The designed window font, shared by every control.
 HFONT UiFont();
+// What a caption keeps clear on each side of its push button: the bevel
+// and a little air.
+inline constexpr int kCaptionMargin = 4;
+// Whether every button caption of both windows fits its button in `font`.
+bool CaptionsFit(HFONT font);
 void SetUiFont(HWND control);
 
 // Enter on a focused push button inside `window` presses that button, as
