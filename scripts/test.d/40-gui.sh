@@ -160,6 +160,20 @@ grab_grey() {
   xwd -root -silent | convert xwd:- -crop "$1" +repage -colorspace Gray -depth 8 -compress none pgm:-
 }
 
+# start_program LOG ARGS...: starts the program with ARGS (and the
+# environment given with the call), sets pid and main, and activates the
+# main window.
+start_program() {
+  local log=$1
+  shift
+  "$work/app/qem2txt" "$@" >"$log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  main=$(wait_window "QEM to TXT")
+  xdotool windowactivate --sync "$main"
+  sleep 0.5
+}
+
 # What is drawn is what the pane measures, at $1 dots per inch: a double-click
 # on the pixels where a word is drawn selects that word as the edit box the
 # windows are designed on does, a run of non-blanks with the blanks after it
@@ -169,12 +183,7 @@ check_pane_drawing() {
   local dpi=$1 pid main left top strip words band caret ink i form2
   printf 'alpha ^bravo charlie delta ^info\r\n' >"$work/words.qem"
   printf '^info - information\r\n' >"$work/app/dic.txt"
-  QT_FONT_DPI=$dpi "$work/app/qem2txt" "$work/words.qem" >"$work/words-$dpi.log" 2>&1 &
-  pid=$!
-  pids+=($pid)
-  main=$(wait_window "QEM to TXT")
-  xdotool windowactivate --sync "$main"
-  sleep 0.5
+  QT_FONT_DPI=$dpi start_program "$work/words-$dpi.log" "$work/words.qem"
   read -r left top < <(client_origin "$main")
   strip=$(memo1_strip "$dpi" "$left" "$top")
   local x0=${strip#*+}
@@ -361,12 +370,7 @@ qem_pass "40-gui: a result over 64 MiB converted whole and saved: ok"
 #    the pane has lost the keyboard, active again when it has it back.
 printf 'alpha bravo\r\n' >"$work/words8.qem"
 : >"$work/app/dic.txt"
-"$work/app/qem2txt" "$work/words8.qem" >"$work/run8.log" 2>&1 &
-pid=$!
-pids+=($pid)
-main=$(wait_window "QEM to TXT")
-xdotool windowactivate --sync "$main"
-sleep 0.5
+start_program "$work/run8.log" "$work/words8.qem"
 read -r left top < <(client_origin "$main")
 # "alpha" starts 2 pixels into Memo1's first line (41 down, 1-pixel frame).
 xdotool mousemove $((left + 12)) $((top + 49))
@@ -409,12 +413,7 @@ qem_pass "40-gui: the entry dialog at its designed size, the selection drawn ina
 
 # 9. Each designed caption clear of its button's edges at 120 dots per inch,
 #    in the font that stands in for the designed one.
-QT_FONT_DPI=120 "$work/app/qem2txt" >"$work/run9.log" 2>&1 &
-pid=$!
-pids+=($pid)
-main=$(wait_window "QEM to TXT")
-xdotool windowactivate --sync "$main"
-sleep 0.5
+QT_FONT_DPI=120 start_program "$work/run9.log"
 read -r left top < <(client_origin "$main")
 for button in "Load 8 75" "Edit 88 113" "ReConvert 208 97" "Reload 336 97"; do
   read -r name x width <<<"$button"
