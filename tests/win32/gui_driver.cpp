@@ -359,6 +359,18 @@ int Summary() {
   return g_failures == 0 ? 0 : 1;
 }
 
+// Ends the session as the system does: WM_QUERYENDSESSION, which the
+// program must answer with yes, then WM_ENDSESSION, which must return within
+// `milliseconds` (checked as `what`).
+void EndSession(HWND form1, UINT milliseconds, const std::string& what) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(form1, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+  Check(answer == TRUE, "the program lets the session end");
+  Check(SendMessageTimeoutA(form1, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                            milliseconds, &answer) != 0,
+        what);
+}
+
 // The session ends while the program runs with an entry added: it answers
 // WM_QUERYENDSESSION with yes and has saved "dic.txt" by the time it returns
 // from WM_ENDSESSION, after which the system may end it without any more
@@ -372,12 +384,7 @@ int RunSessionEnd(const char* programFile, const char* file, const std::string& 
     return 1;
   }
   AddEntry(program, form1, key, replacement);
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(form1, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
-  Check(answer == TRUE, "the program lets the session end");
-  Check(SendMessageTimeoutA(form1, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
-                            &answer) != 0,
-        "the program takes the end of the session");
+  EndSession(form1, 20000, "the program takes the end of the session");
   TerminateProcess(program, 0);
   WaitForSingleObject(program, 10000);
   CloseHandle(program);
@@ -404,12 +411,7 @@ int RunSessionEndWithMessage(const char* programFile, const char* file, const ch
     TerminateProcess(program, 1);
     return Summary();
   }
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(form1, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
-  Check(answer == TRUE, "the program lets the session end");
-  Check(SendMessageTimeoutA(form1, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000,
-                            &answer) != 0,
-        "WM_ENDSESSION returns without waiting on a box");
+  EndSession(form1, 10000, "WM_ENDSESSION returns without waiting on a box");
   Check(VisibleWindowOf(kDialogClass, program) == nullptr, "no box is up");
   Check(EndsWithStatusZero(program), "the program ends by itself");
   const std::string errors = ReadFile(errorsFile);
