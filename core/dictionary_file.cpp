@@ -73,7 +73,7 @@ void DictionaryFile::mergeAndWrite(LineList lines) const {
 
 void DictionaryFile::saveAtExit(const LineList& list) {
   // Another instance may be doing the same: one read, merge and write at a time.
-  const FileUpdateLock lock(fileName_);
+  const FileUpdateLock lock(fileName_, lockPatience_);
   const bool changed = !changes_.empty();
   // Never merged without the lock: another instance that keeps it may be
   // writing the file right now.

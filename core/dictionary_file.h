@@ -9,6 +9,7 @@
 // - a file that could not be read is not replaced, and a change that cannot
 //   be saved is said, naming the file.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class DictionaryFile {
       : fileName_(std::move(fileName)), codePage_(codePage) {}
 
   const std::string& fileName() const { return fileName_; }
+
+  // How long the exit save waits for another instance's lock before it
+  // gives up (10 s).
+  void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
 
   // Replaces `list` with the file's lines and forgets the run's changes. A
   // folder, FIFO or device is refused without being opened, so that nothing
@@ -70,6 +75,7 @@ class DictionaryFile {
 
   std::string fileName_;
   const CodePage& codePage_;
+  std::chrono::milliseconds lockPatience_ = std::chrono::seconds(10);
   DictionaryChanges changes_;
   Found found_ = Found::Unreadable;
   FileStamp stamp_;           // when loaded
