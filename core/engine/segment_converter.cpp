@@ -1,5 +1,7 @@
 #include "core/engine/segment_converter.h"
 
+#include <algorithm>
+
 #include "core/engine/fast_converter.h"
 
 namespace qem {
@@ -46,6 +48,8 @@ std::size_t SegmentConverter::convertSegment(std::string_view segment, std::size
   SegmentMemo::Found found;
   if (memo && memo_.find(segment, hash, found)) {
     out_.append(found.converted);
+    // What the memo spares counts for cutting as the entries that replaced.
+    applied_ += found.applied;
     return found.peak;
   }
   const std::size_t begin = out_.size();
@@ -58,10 +62,20 @@ std::size_t SegmentConverter::convertSegment(std::string_view segment, std::size
     peak = converted.peak;
     applied = converted.applied;
   }
-  if (memo) memo_.keep(segment, hash, std::string_view(out_).substr(begin), peak);
+  if (memo) memo_.keep(segment, hash, std::string_view(out_).substr(begin), peak, applied);
   applied_ += applied;
   if (++counted_ >= tuning_.countedSegments) {
-    if (applied_ < counted_) wholeLines_ = tuning_.wholeLines;
+    // The first counts meet a memo still cold: lines go whole for a
+    // sixteenth of wholeLines first, twice as long after each count that
+    // does not pay, up to wholeLines.
+    const std::size_t first =
+        std::min<std::size_t>(tuning_.wholeLines, 1 + tuning_.wholeLines / 16);
+    if (applied_ < counted_) {
+      wholeLines_ = std::clamp(wholeAfter_, first, tuning_.wholeLines);
+      wholeAfter_ = std::min(2 * wholeLines_, tuning_.wholeLines);
+    } else {
+      wholeAfter_ = first;
+    }
     counted_ = 0;
     applied_ = 0;
   }

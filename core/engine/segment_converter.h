@@ -71,6 +71,7 @@ class SegmentConverter {
   std::size_t counted_ = 0;        // segments converted in this count
   std::size_t applied_ = 0;        // entries that replaced something in them
   std::size_t wholeLines_ = 0;     // lines still to go whole
+  std::size_t wholeAfter_ = 0;     // how many the next count that does not pay sends whole
   SegmentCascade::Work work_;
   SegmentMemo memo_;
   std::string out_;

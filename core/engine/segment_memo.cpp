@@ -55,6 +55,7 @@ bool SegmentMemo::find(std::string_view segment, std::uint64_t hash, Found& foun
     if (std::memcmp(kept, segment.data(), segment.size()) != 0) continue;
     found.converted = std::string_view(kept + segment.size(), slot.convertedLength);
     found.peak = slot.peak;
+    found.applied = slot.applied;
     return true;
   }
 }
@@ -76,7 +77,7 @@ bool SegmentMemo::seenBefore(std::uint64_t hash) {
 }
 
 void SegmentMemo::keep(std::string_view segment, std::uint64_t hash, std::string_view converted,
-                       std::size_t peak) {
+                       std::size_t peak, std::size_t applied) {
   // A peak past 32 bits (possible only where size_t is wider) is not kept.
   if (segment.size() > kLongestSegment || converted.size() > 0xFFFF || (peak >> 16) >> 16 != 0) {
     return;
@@ -96,10 +97,11 @@ void SegmentMemo::keep(std::string_view segment, std::uint64_t hash, std::string
   const std::size_t offset = arena_.size();
   arena_.insert(arena_.end(), segment.begin(), segment.end());
   arena_.insert(arena_.end(), converted.begin(), converted.end());
-  place(
-      {TagOf(hash), static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(peak),
-       static_cast<std::uint8_t>(segment.size()), 0, static_cast<std::uint16_t>(converted.size())},
-      hash);
+  place({TagOf(hash), static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(peak),
+         static_cast<std::uint8_t>(segment.size()),
+         static_cast<std::uint8_t>(std::min<std::size_t>(applied, 0xFF)),
+         static_cast<std::uint16_t>(converted.size())},
+        hash);
   ++kept_;
 }
 

@@ -28,14 +28,15 @@ class SegmentMemo {
 
   struct Found {
     std::string_view converted;
-    std::size_t peak;  // the longest the segment was while converted
+    std::size_t peak;     // the longest the segment was while converted
+    std::size_t applied;  // how many entries replaced something in it (at most 255)
   };
 
   // The conversion kept for `segment` (hashed by Hash), if any.
   bool find(std::string_view segment, std::uint64_t hash, Found& found) const;
   // Keeps it when it was converted before and fits.
   void keep(std::string_view segment, std::uint64_t hash, std::string_view converted,
-            std::size_t peak);
+            std::size_t peak, std::size_t applied);
 
  private:
   struct Slot {
@@ -43,7 +44,7 @@ class SegmentMemo {
     std::uint32_t offset;  // of the segment in arena_, its conversion after it
     std::uint32_t peak;
     std::uint8_t segmentLength;
-    std::uint8_t unused;
+    std::uint8_t applied;
     std::uint16_t convertedLength;
   };
   static_assert(sizeof(Slot) == 16, "four slots to a cache line");
