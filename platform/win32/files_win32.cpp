@@ -2,6 +2,8 @@
 // nothing, and a disk file is replaced through a temporary file beside it so
 // that a failure leaves the old file as it was.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -267,6 +269,41 @@ bool ReplaceWithNewFile(const std::string& fileName, std::string_view bytes, boo
   throw Error(ErrorKind::Create, CannotCreateFileMessage(fileName), std::move(reason));
 }
 
+// The account that owns the file open as `file` when it is not the user
+// this process runs as ("" when it is ours); "an unknown user" when that
+// cannot be told, which counts as another user's.
+std::string OtherOwnerOf(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "an unknown user";
+  }
+  bool ours = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(TOKEN_USER) char buffer[256];
+    DWORD length = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length)) {
+      ours = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) != 0;
+    }
+    CloseHandle(token);
+  }
+  std::string name;
+  if (!ours) {
+    char account[256];
+    char domain[256];
+    DWORD accountLength = sizeof account;
+    DWORD domainLength = sizeof domain;
+    SID_NAME_USE use{};
+    name = LookupAccountSidA(nullptr, owner, account, &accountLength, domain, &domainLength, &use)
+               ? std::string(account, accountLength)
+               : std::string("an unknown user");
+  }
+  LocalFree(descriptor);
+  return name;
+}
+
 // What a journal says a file is: its volume, index and creation time.
 SaveJournal JournalIdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   SaveJournal journal;
@@ -357,6 +394,12 @@ void RecoverSave(const std::string& fileName, HANDLE file) {
     HandleGuard journalFile(CreateFileA(journalName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!backup.valid() || !journalFile.valid()) continue;  // held, or not complete
+    // Another user's copy beside a shared file is never read.
+    if (const std::string other = OtherOwnerOf(backup.get()); !other.empty()) {
+      AddRecoveryNotice(OtherUsersCutShortSaveMessage(fileName, other, name));
+      continue;
+    }
+    if (!OtherOwnerOf(journalFile.get()).empty()) continue;
     const std::uint64_t journalSize = SizeOf(journalFile.get());
     const auto text = journalSize <= (std::uint64_t{1} << 28)
                           ? ReadRangeOf(journalFile.get(), 0, journalSize)
