@@ -25,8 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DictionaryFileTest, TheExitSaveNeverMergesWithoutTheLock) {
-  const fs::path folder = fs::temp_directory_path() / "qem-dictionary-file-lock";
-  fs::remove_all(folder);
+  // A folder of this test's own, new: the temporary folder is shared.
+  const fs::path folder =
+      fs::temp_directory_path() /
+      ("qem-dictionary-file-lock-" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  ASSERT_TRUE(fs::create_directory(folder));
   fs::create_directories(folder / "state");
 #ifndef _WIN32
   // The lock lives in the user's state folder: this test's own.
