@@ -192,11 +192,12 @@ void FastDictionary::ChooseBarriers() {
   const bool mayCascade = std::any_of(shapes_.begin(), shapes_.end(), [](const Shape& shape) {
     return shape.keyLength > 0 && !shape.inert;
   });
-  segmentsPay_ = someBarrier && mayCascade;
-  plan_.segments = segmentsPay_;
+  // Lines are worth converting by segments when some byte is a barrier and
+  // some entry is not inert, so that lines may cascade.
+  plan_.segments = someBarrier && mayCascade;
   plan_.barrierBytes =
       static_cast<std::size_t>(std::count(barriers_.begin(), barriers_.end(), true));
-  if (segmentsPay_ && SegmentCascade::Suits(entries(), automaton_, upperTable_ != nullptr)) {
+  if (plan_.segments && SegmentCascade::Suits(entries(), automaton_, upperTable_ != nullptr)) {
     segmentCascade_ = std::make_unique<SegmentCascade>(entries(), automaton_);
     plan_.segmentCascade = true;
   }

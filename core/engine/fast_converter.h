@@ -95,9 +95,6 @@ class FastDictionary {
   // any byte after it, so there are none.) A line converts as its stretches
   // between barriers do one by one (SegmentConverter).
   bool barrier(unsigned char byte) const { return barriers_[byte]; }
-  // Whether lines are worth converting by segments: some byte is a barrier
-  // and some entry is not inert, so that lines may cascade.
-  bool segmentsPay() const { return segmentsPay_; }
   // The segments' converter for single-byte code pages, or nullptr.
   const SegmentCascade* segmentCascade() const { return segmentCascade_.get(); }
 
@@ -129,7 +126,6 @@ class FastDictionary {
   std::vector<std::string> upperReplacements_;
   bool shadowsHold_ = true;
   std::array<bool, 256> barriers_{};
-  bool segmentsPay_ = false;
   bool startMarks_ = false;
   std::unique_ptr<SegmentCascade> segmentCascade_;
   std::unique_ptr<KeyAutomaton> blockAutomaton_;  // without the tail's keys, when there is a tail

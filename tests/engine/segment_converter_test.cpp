@@ -60,15 +60,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Barriers, testing::ValuesIn(kBarrierCases));
 
 TEST(SegmentsPay, OnlyWhenSomeEntryMayCascade) {
   const auto codePage = MakeCodePage("1252");
-  EXPECT_FALSE(FastDictionary({"ab - 12", "cd - 3"}, *codePage).segmentsPay());
-  EXPECT_TRUE(FastDictionary({"ab - 12", "cd - ab"}, *codePage).segmentsPay());
-  EXPECT_TRUE(FastDictionary({"ab - "}, *codePage).segmentsPay());  // a deletion joins
+  EXPECT_FALSE(FastDictionary({"ab - 12", "cd - 3"}, *codePage).plan().segments);
+  EXPECT_TRUE(FastDictionary({"ab - 12", "cd - ab"}, *codePage).plan().segments);
+  EXPECT_TRUE(FastDictionary({"ab - "}, *codePage).plan().segments);  // a deletion joins
   EXPECT_NE(FastDictionary({"cd - ab", "ab - x"}, *codePage).segmentCascade(), nullptr);
   const auto utf8 = MakeCodePage("utf-8");
-  EXPECT_TRUE(FastDictionary({"cd - ab", "ab - x"}, *utf8).segmentsPay());
+  EXPECT_TRUE(FastDictionary({"cd - ab", "ab - x"}, *utf8).plan().segments);
   EXPECT_EQ(FastDictionary({"cd - ab", "ab - x"}, *utf8).segmentCascade(), nullptr);
   const auto dbcs = MakeCodePage("932");
-  EXPECT_FALSE(FastDictionary({"cd - ab", "ab - x"}, *dbcs).segmentsPay());
+  EXPECT_FALSE(FastDictionary({"cd - ab", "ab - x"}, *dbcs).plan().segments);
 }
 
 // A dictionary compiled for the reference and for the fast engine.
