@@ -69,7 +69,7 @@ elif sudo -n true 2>/dev/null; then
   as_root=(sudo -n)
   user_id=$(id -u)
 else
-  echo "package: not root and no sudo without a password: the package is not installed here"
+  qem_skip "package: not root and no sudo without a password: the package is not installed, run and removed here"
   qem_summary package
   exit
 fi
@@ -78,7 +78,7 @@ fi
 exec 9>"${TMPDIR:-/tmp}/qem2txt-package-test.lock"
 flock 9
 if dpkg-query -W -f='${Status}' qem2txt 2>/dev/null | grep -q installed || [ -e /usr/bin/qem2txt ]; then
-  echo "package: qem2txt is installed on this machine already; it is not replaced"
+  qem_skip "package: qem2txt is installed on this machine already; it is not replaced"
   qem_summary package
   exit
 fi
