@@ -313,6 +313,7 @@ TEST_F(SaveRecoveryTest, AnotherUserCannotHoldTheUpdateLock) {
   ::close(ready[1]);
   EXPECT_TRUE(held);
   EXPECT_EQ(modeOf(stateFolder()) & 07777, 0700u);
+  EXPECT_EQ(stateEntries(), std::vector<std::string>{});  // the lock file goes with the lock
 }
 
 }  // namespace
