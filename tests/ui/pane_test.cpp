@@ -36,8 +36,8 @@ TEST(TextPane, RefusesTextOverTheCapacityAndKeepsItsOwn) {
 
 // The capacity a desktop pane has: at least 1 GiB where pointers have 64
 // bits, 256 MiB in a 32-bit process; exactly that much is taken, one byte
-// more refused. The pane keeps only the length, so the test holds the text
-// once.
+// more refused. The pane keeps only the length, also of pieces, so the test
+// holds the text once.
 class LengthPane : public TextPane {
  public:
   std::string text() const override { return std::string(length, 'a'); }
@@ -46,6 +46,9 @@ class LengthPane : public TextPane {
 
  protected:
   void replaceText(std::string_view bytes) override { length = bytes.size(); }
+  void startPieces(std::size_t) override { length = 0; }
+  void appendPiece(std::string_view bytes) override { length += bytes.size(); }
+  void finishPieces() override {}
 };
 
 TEST(TextPane, HoldsWhatThePlatformCanAtTheRealCapacity) {
