@@ -11,8 +11,8 @@ std::mutex& NoticesMutex() {
   return mutex;
 }
 
-std::vector<std::string>& Notices() {
-  static std::vector<std::string> notices;
+std::vector<RecoveryNotice>& Notices() {
+  static std::vector<RecoveryNotice> notices;
   return notices;
 }
 
@@ -35,12 +35,23 @@ std::string OtherUsersCutShortSaveMessage(std::string_view fileName, std::string
 
 void AddRecoveryNotice(std::string notice) {
   const std::lock_guard<std::mutex> lock(NoticesMutex());
-  Notices().push_back(std::move(notice));
+  Notices().push_back({std::move(notice), {}});
+}
+
+void AddFileInDoubtNotice(std::string notice, std::string keptCopy) {
+  const std::lock_guard<std::mutex> lock(NoticesMutex());
+  Notices().push_back({std::move(notice), std::move(keptCopy)});
+}
+
+std::vector<RecoveryNotice> TakeRecoveryOutcomes() {
+  const std::lock_guard<std::mutex> lock(NoticesMutex());
+  return std::exchange(Notices(), {});
 }
 
 std::vector<std::string> TakeRecoveryNotices() {
-  const std::lock_guard<std::mutex> lock(NoticesMutex());
-  return std::exchange(Notices(), {});
+  std::vector<std::string> texts;
+  for (RecoveryNotice& notice : TakeRecoveryOutcomes()) texts.push_back(std::move(notice.text));
+  return texts;
 }
 
 }  // namespace qem

@@ -22,10 +22,24 @@ std::string ChangedAfterCutShortSaveMessage(std::string_view fileName, std::stri
 std::string OtherUsersCutShortSaveMessage(std::string_view fileName, std::string_view user,
                                           std::string_view copyName);
 
-// Adds a notice; safe from any thread.
+// Adds a notice of a file that holds a whole version again (or never lost
+// it); safe from any thread.
 void AddRecoveryNotice(std::string notice);
 
+// Adds a notice of a file recovery left as it found it, which may hold a
+// save cut short: its old content is kept in `keptCopy` (this user's copy,
+// or another user's that was not touched). Safe from any thread.
+void AddFileInDoubtNotice(std::string notice, std::string keptCopy);
+
+struct RecoveryNotice {
+  std::string text;
+  std::string keptCopy;  // "": the file is whole; else it is in doubt, its old content there
+};
+
 // The notices added since the last call, oldest first.
+std::vector<RecoveryNotice> TakeRecoveryOutcomes();
+
+// Their texts alone.
 std::vector<std::string> TakeRecoveryNotices();
 
 }  // namespace qem

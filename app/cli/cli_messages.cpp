@@ -77,6 +77,11 @@ std::string DictionaryFailure(const std::exception& failure, const std::string& 
                     outOfMemory ? std::string() : ReasonOf(failure));
 }
 
+std::string DictionaryInDoubtFailure(const std::string& dictionary, const std::string& keptCopy) {
+  return "cannot load dictionary " + dictionary +
+         ": it may hold a save that was cut short; its old content is kept in " + keptCopy;
+}
+
 std::string ConversionFailure(const std::exception& failure, const std::string& input,
                               const std::string& output) {
   const Step step = StepOf(KindOf(failure));

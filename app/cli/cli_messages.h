@@ -12,6 +12,10 @@ namespace qem::cli {
 // A failure while loading the dictionary.
 std::string DictionaryFailure(const std::exception& failure, const std::string& dictionary);
 
+// A dictionary that recovery left as it found it, which may hold a save
+// that was cut short; its old content is kept in `keptCopy`.
+std::string DictionaryInDoubtFailure(const std::string& dictionary, const std::string& keptCopy);
+
 // A failure while converting `input` ("-": standard input) into `output`
 // (the name given with -o or in the output folder; "": standard output).
 // Opening and reading fail on the input, creating and writing on the output,

@@ -139,6 +139,33 @@ int CheckDictionary(const std::string& dictionaryFile, const LineList& dictionar
   return clean ? kExitSuccess : kExitFailure;
 }
 
+void Report(std::ostream& err, const std::string& message) {
+  err << kProgramName << ": " << message << "\n" << std::flush;
+}
+
+// Mends what a save of the dictionary cut short left (the desktop program's
+// exit save killed mid-write), as the desktop program does at its start, and
+// says each thing recovery did or kept. Returns where the old content is
+// kept when recovery had to leave the file as it found it: it may then be
+// cut short, and a conversion with it would look like a good one.
+std::optional<std::string> RecoverDictionary(const std::string& dictionaryFile, std::ostream& err) {
+  std::optional<std::string> inDoubt;
+  const auto tell = [&] {
+    for (const RecoveryNotice& notice : TakeRecoveryOutcomes()) {
+      Report(err, notice.text);
+      if (!notice.keptCopy.empty() && !inDoubt) inDoubt = notice.keptCopy;
+    }
+  };
+  try {
+    RestoreAbandonedSave(dictionaryFile);
+  } catch (...) {
+    tell();
+    throw;
+  }
+  tell();
+  return inDoubt;
+}
+
 // The dictionary's lines and, for --check, all its bytes (what follows a NUL
 // too). "-" reads them from standard input. Returns why the lines do not hold
 // the file whole, "" when they do (WhyLinesCannotHold).
@@ -153,10 +180,6 @@ std::string ReadDictionary(const std::string& dictionaryFile, bool check, LineLi
   dictionary = SplitIntoLines(read);
   if (check) bytes = ReadWholeFile(dictionaryFile);
   return WhyLinesCannotHold(read);
-}
-
-void Report(std::ostream& err, const std::string& message) {
-  err << kProgramName << ": " << message << "\n" << std::flush;
 }
 
 int ExplainInputs(const CliOptions& options, const LineList& dictionary, const CodePage& codePage,
@@ -219,6 +242,12 @@ int RunCli(const CliOptions& options, std::ostream& err) {
   }
   std::string why;  // why the lines do not hold the file whole
   try {
+    if (dictionaryFile != kStandardStreamName) {
+      if (const auto kept = RecoverDictionary(dictionaryFile, err)) {
+        Report(err, DictionaryInDoubtFailure(dictionaryFile, *kept));
+        return options.check ? kExitCheckUnreadable : kExitFailure;
+      }
+    }
     why = ReadDictionary(dictionaryFile, options.check, dictionary, dictionaryBytes);
   } catch (const std::exception& failure) {
     Report(err, DictionaryFailure(failure, dictionaryFile));

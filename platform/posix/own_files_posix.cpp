@@ -440,8 +440,9 @@ void RecoverSaveOf(const std::string& target, const std::string& shownName, int 
       // touched, but the file may hold that user's cut-short save.
       if (look.st_uid != ::geteuid()) {
         if (folder == beside && entry.own.identity == identity) {
-          AddRecoveryNotice(
-              OtherUsersCutShortSaveMessage(shownName, UserName(look.st_uid), entry.name));
+          AddFileInDoubtNotice(
+              OtherUsersCutShortSaveMessage(shownName, UserName(look.st_uid), entry.name),
+              entry.name);
         }
         continue;
       }
@@ -490,10 +491,11 @@ void RecoverSaveOf(const std::string& target, const std::string& shownName, int 
           }
           AddRecoveryNotice(RestoredAfterCutShortSaveMessage(shownName));
           break;
-        case FileAgainstJournal::kChanged:
-          AddRecoveryNotice(
-              ChangedAfterCutShortSaveMessage(shownName, KeepBackup(copy.backupName, base)));
+        case FileAgainstJournal::kChanged: {
+          std::string kept = KeepBackup(copy.backupName, base);
+          AddFileInDoubtNotice(ChangedAfterCutShortSaveMessage(shownName, kept), kept);
           break;
+        }
       }
     }
     FolderIndex::instance().giveBack(folder, base, std::move(left));

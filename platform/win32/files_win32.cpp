@@ -396,7 +396,7 @@ void RecoverSave(const std::string& fileName, HANDLE file) {
     if (!backup.valid() || !journalFile.valid()) continue;  // held, or not complete
     // Another user's copy beside a shared file is never read.
     if (const std::string other = OtherOwnerOf(backup.get()); !other.empty()) {
-      AddRecoveryNotice(OtherUsersCutShortSaveMessage(fileName, other, name));
+      AddFileInDoubtNotice(OtherUsersCutShortSaveMessage(fileName, other, name), name);
       continue;
     }
     if (!OtherOwnerOf(journalFile.get()).empty()) continue;
@@ -436,11 +436,13 @@ void RecoverSave(const std::string& fileName, HANDLE file) {
         AddRecoveryNotice(RestoredAfterCutShortSaveMessage(fileName));
         break;
       }
-      case FileAgainstJournal::kChanged:
+      case FileAgainstJournal::kChanged: {
         backup.close();
         journalFile.close();
-        AddRecoveryNotice(ChangedAfterCutShortSaveMessage(fileName, KeepBackup(name, base)));
+        std::string kept = KeepBackup(name, base);
+        AddFileInDoubtNotice(ChangedAfterCutShortSaveMessage(fileName, kept), kept);
         break;
+      }
     }
   }
 }

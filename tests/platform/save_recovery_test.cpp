@@ -139,9 +139,11 @@ TEST_F(SaveRecoveryTest, AFileChangedSinceTheKillIsLeftAndTheCopyKept) {
     const std::string mended = get(path("dic.txt"));
     RestoreAbandonedSave(path("dic.txt"));
     EXPECT_EQ(get(path("dic.txt")), mended);
-    const std::vector<std::string> notices = TakeRecoveryNotices();
-    ASSERT_EQ(notices.size(), 1u);
+    const std::vector<RecoveryNotice> outcomes = TakeRecoveryOutcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    const std::vector<std::string> notices = {outcomes[0].text};
     const std::string kept = keptIn(notices[0]);
+    EXPECT_EQ(outcomes[0].keptCopy, kept);  // the file is in doubt, its old content there
     EXPECT_EQ(notices[0], path("dic.txt") +
                               " has changed since a save of it was cut short and is left as it "
                               "is; its old content is kept in " +

@@ -51,6 +51,24 @@ std::vector<std::string> OwnFilesIn(const std::string& folder) {
   return found;
 }
 
+// The folders of a killed save, open to every user: one for the file, and
+// the state folder of the saves (XDG_STATE_HOME while they live).
+struct SaveFolders {
+  ScratchFolder scratch;
+  const std::string folder = scratch.file("files");
+  const std::string stateHome = scratch.file("state");
+  const EnvironmentSetting state{"XDG_STATE_HOME", stateHome};
+  SaveFolders() {
+    MakeFolder(folder, 0777);
+    MakeFolder(stateHome, 0777);
+  }
+};
+
+// Whether strace may trace a program run with `limits` here.
+bool StraceTraces(const std::string& strace, const ChildLimits& limits) {
+  return RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "true"}, limits).exitCode == 0;
+}
+
 struct Way {
   const char* name;
   bool lockedFolder;  // else the file has a second name
@@ -67,17 +85,12 @@ TEST_P(KilledSave, AtEveryStepTheNextStartLeavesTheOldOrTheNewContent) {
   const std::string strace = Strace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   if (way.lockedFolder && !CanRunUnprivileged()) GTEST_SKIP() << "no unprivileged user";
-  ScratchFolder scratch;
-  const std::string folder = scratch.file("files");
-  MakeFolder(folder, 0777);
-  const std::string stateHome = scratch.file("state");
-  MakeFolder(stateHome, 0777);
-  const EnvironmentSetting state("XDG_STATE_HOME", stateHome);
+  const SaveFolders folders;
+  const std::string& folder = folders.folder;
+  const std::string& stateHome = folders.stateHome;
   ChildLimits limits;
   limits.unprivileged = way.lockedFolder;
-  if (RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "true"}, limits).exitCode != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (!StraceTraces(strace, limits)) GTEST_SKIP() << "strace cannot trace here";
   const std::string dic = folder + "/dic.txt";
   const std::string oldContent = JoinLines(BigDictionary(0, kLines));
   const std::string newContent = JoinLines(BigDictionary(1, kLines));
@@ -253,6 +266,108 @@ TEST(KilledSaveOfAResult, TheNextRunSaysItPutTheOldContentBack) {
   EXPECT_TRUE(ReadBytes(scratch.file("second name")) == converted);
   EXPECT_EQ(OwnFilesIn(scratch.path()), std::vector<std::string>{});
 }
+
+// The desktop program's exit save of a dictionary with a second name, killed
+// as it writes the file in place (it was emptied, its new content not yet
+// written: an empty dictionary converts nothing and looks like a good one),
+// then the batch command run with that dictionary. It mends the file before
+// it reads it, as the desktop program does at its start; a file it cannot
+// prove as the kill left it may be cut short, and the batch command then
+// converts nothing and names the copy.
+struct AfterTheKill {
+  const char* name;
+  bool changedByHand;     // an entry appended to the cut-short file
+  bool savedByOtherUser;  // the killed save was another user's
+};
+
+void PrintTo(const AfterTheKill& row, std::ostream* out) { *out << row.name; }
+
+class KilledDictionarySave : public ::testing::TestWithParam<AfterTheKill> {};
+
+TEST_P(KilledDictionarySave, TheBatchCommandNeverConvertsWithACutShortDictionary) {
+  const AfterTheKill& row = GetParam();
+  const std::string strace = Strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (row.savedByOtherUser && ::geteuid() != 0) GTEST_SKIP() << "needs root to be two users";
+  const SaveFolders folders;
+  const std::string& folder = folders.folder;
+  const ScratchFolder& scratch = folders.scratch;
+  ChildLimits saver;
+  saver.unprivileged = row.savedByOtherUser;
+  if (!StraceTraces(strace, saver)) GTEST_SKIP() << "strace cannot trace here";
+  const std::string dic = folder + "/dic.txt";
+  const std::string oldContent = JoinLines(BigDictionary(0, kLines));
+  WriteBytes(dic, oldContent);
+  SetMode(dic, 0666);
+  ASSERT_EQ(::link(dic.c_str(), (folder + "/second name").c_str()), 0);
+  // Keys of both versions: a prefix of the new one converts it otherwise.
+  const std::string input = scratch.file("in.qem");
+  WriteBytes(input, "key1v0 key2v1 key24999v0\r\n");
+  const std::string clean = scratch.file("old dic.txt");
+  WriteBytes(clean, oldContent);
+  const ChildResult expected = RunProgram({QEM_CLI, "-c", "1252", "-d", clean, input});
+  ASSERT_EQ(expected.exitCode, 0) << expected.describe();
+  ASSERT_NE(expected.report, ReadBytes(input));
+
+  const ChildResult killed =
+      RunProgram({strace, "-f", "-qq", "-o", "/dev/null", "-E", NoLeakCheckUnderTrace(), "-e",
+                  "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=2",
+                  QEM_DICTIONARY_WRITER, dic, std::to_string(kLines), "1"},
+                 saver);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.describe();
+  std::string left = ReadBytes(dic);
+  ASSERT_EQ(left, "") << "not cut short";
+  std::vector<std::string> copies;
+  for (const std::string& name : OwnFilesIn(folder)) {
+    if (name.find(".qem2txt-backup-") != std::string::npos) copies.push_back(folder + "/" + name);
+  }
+  ASSERT_EQ(copies.size(), 1U);
+  if (row.changedByHand) {
+    left += "added - by hand\r\n";
+    WriteBytes(dic, left);
+  }
+
+  const ChildResult run = RunProgram({QEM_CLI, "-c", "1252", "-d", dic, input});
+  if (!row.changedByHand && !row.savedByOtherUser) {
+    EXPECT_EQ(run.exitCode, 0) << run.describe();
+    EXPECT_EQ(run.errors, "qem2txt-cli: A save of " + dic +
+                              " was cut short; its old content has been put back\n");
+    EXPECT_TRUE(ReadBytes(dic) == oldContent) << ReadBytes(dic).size() << " bytes";
+    EXPECT_EQ(run.report, expected.report);
+    EXPECT_EQ(OwnFilesIn(folder), std::vector<std::string>{});
+    return;
+  }
+  // Nothing converted, the file as it was found, its old content kept whole.
+  EXPECT_EQ(run.exitCode, 1) << run.describe();
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(ReadBytes(dic) == left) << ReadBytes(dic).size() << " bytes";
+  std::string kept = copies[0];
+  std::string notice;
+  if (row.savedByOtherUser) {
+    notice = dic + " may hold a save by user nobody that was cut short; that user's copy of its " +
+             "old content is " + kept;
+  } else {
+    const std::vector<std::string> own = OwnFilesIn(folder);
+    ASSERT_EQ(own.size(), 1U);
+    ASSERT_NE(own[0].find(".qem2txt-old-"), std::string::npos) << own[0];
+    kept = folder + "/" + own[0];
+    notice = dic + " has changed since a save of it was cut short and is left as it is; its " +
+             "old content is kept in " + kept;
+  }
+  EXPECT_EQ(run.errors, "qem2txt-cli: " + notice + "\nqem2txt-cli: cannot load dictionary " + dic +
+                            ": it may hold a save that was cut short; its old content is kept "
+                            "in " +
+                            kept + "\n");
+  EXPECT_TRUE(ReadBytes(kept) == oldContent) << ReadBytes(kept).size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(ThenTheBatchCommand, KilledDictionarySave,
+                         ::testing::Values(AfterTheKill{"AsTheKillLeftIt", false, false},
+                                           AfterTheKill{"ChangedByHandSince", true, false},
+                                           AfterTheKill{"SavedByAnotherUser", false, true}),
+                         [](const ::testing::TestParamInfo<AfterTheKill>& row) {
+                           return std::string(row.param.name);
+                         });
 #endif
 
 INSTANTIATE_TEST_SUITE_P(InPlace, KilledSave,

@@ -197,16 +197,23 @@ TEST_F(FilesWin32Test, ACutShortSaveIsUndoneOnlyWhenItsJournalProvesIt) {
     if (holder != nullptr) CloseHandle(holder);
 
     EXPECT_EQ(ReadWholeFile(path("dic.txt")), c.after);
-    const std::vector<std::string> notices = TakeRecoveryNotices();
+    std::vector<std::string> notices;
+    std::vector<std::string> keptCopies;  // what each leaves in doubt
+    for (const RecoveryNotice& notice : TakeRecoveryOutcomes()) {
+      notices.push_back(notice.text);
+      keptCopies.push_back(notice.keptCopy);
+    }
     const std::string names = listing();
     if (c.restored) {
       EXPECT_EQ(notices, std::vector<std::string>{"A save of " + path("dic.txt") +
                                                   " was cut short; its old content has been "
                                                   "put back"});
+      EXPECT_EQ(keptCopies, std::vector<std::string>{""});
       EXPECT_EQ(names, "dic.txt;");
     } else if (c.file == "mended - by hand\r\n") {
       ASSERT_EQ(notices.size(), 1u);
       const std::string kept = notices[0].substr(notices[0].rfind(' ') + 1);
+      EXPECT_EQ(keptCopies, std::vector<std::string>{kept});
       EXPECT_EQ(ReadWholeFile(kept), oldContent);
       EXPECT_EQ(names.find(".qem2txt-"), names.find(".qem2txt-old-")) << names;
     } else {
