@@ -10,21 +10,22 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 ByteRange DoubleClickedWord(std::string_view line, std::size_t at, const CodePage& codePage) {
   if (line.empty()) return {};
   if (at >= line.size()) at = line.size() - 1;
-  // Words start where a character that is not a blank follows a blank, and
-  // at the start of the line; the word holding `at` runs to the next start.
-  ByteRange word;
-  bool afterBlank = false;
+  // Runs start wherever a blank follows a non-blank or the other way round;
+  // the run holding `at` ends at the next start. Characters are walked from
+  // the start of the line, so a trail byte is never taken for a blank.
+  ByteRange run;
+  bool runIsBlank = false;
   for (std::size_t pos = 0; pos < line.size();) {
     const std::size_t length = codePage.charLength(line, pos);
     const bool blank = length == 1 && IsBlank(line[pos]);
-    if (!blank && afterBlank) {
-      if (pos > at) return {word.start, pos};
-      word.start = pos;
+    if (pos == 0 || blank != runIsBlank) {
+      if (pos > at) return {run.start, pos};
+      run.start = pos;
+      runIsBlank = blank;
     }
-    afterBlank = blank;
     pos += length;
   }
-  return {word.start, line.size()};
+  return {run.start, line.size()};
 }
 
 }  // namespace qem

@@ -176,8 +176,8 @@ start_program() {
 
 # What is drawn is what the pane measures, at $1 dots per inch: a double-click
 # on the pixels where a word is drawn selects that word as the edit box the
-# windows are designed on does, a run of non-blanks with the blanks after it
-# (Edit Dictionary takes it as the key), and End draws the caret just after
+# windows are designed on does, a run of non-blanks, here without the blanks
+# after it (Edit Dictionary takes it as the key), and End draws the caret just after
 # the line's last glyph.
 check_pane_drawing() {
   local dpi=$1 pid main left top strip words band caret ink i form2
@@ -196,10 +196,17 @@ check_pane_drawing() {
   words=($(awk '$1 == "word" {print $2, $3}' "$work/words-$dpi.txt"))
   [ ${#words[@]} = 10 ] || fail "words at $dpi dpi: $(cat "$work/words-$dpi.txt")"
   # The third word, "charlie", in the middle of its glyphs: add mode for
-  # "charlie " (the blank after it comes with it); X as its replacement.
+  # "charlie" (the blank after it stays out); X as its replacement.
   form2=$(double_click_and_edit $((x0 + (words[4] + words[5]) / 2)) $((y0 + (band[0] + band[1]) / 2)))
   xdotool key Tab
   xdotool type --delay 5 X
+  xdotool key Return
+  wait_form2_closed
+  # The second word, "^bravo", inside the line: add mode for "^bravo", Y.
+  xdotool windowactivate --sync "$main"
+  form2=$(double_click_and_edit $((x0 + words[2] + 1)) $((y0 + (band[0] + band[1]) / 2)))
+  xdotool key Tab
+  xdotool type --delay 5 Y
   xdotool key Return
   wait_form2_closed
   # The fifth word, "^info", on the left half of its "^": edit mode for the
@@ -230,7 +237,7 @@ check_pane_drawing() {
     'BEGIN { exit !(c >= e - 1 && c <= e + 3 * s / 96 + 1) }' ||
     fail "after End the caret is drawn at $(((caret[0] + caret[1]) / 2)), the last glyph ends at ${ink[1]} ($dpi dpi)"
   close_program "$main" "$pid"
-  printf '^info - information!\r\ncharlie  - X\r\n' | cmp -s - "$work/app/dic.txt" ||
+  printf '^info - information!\r\ncharlie - X\r\n^bravo - Y\r\n' | cmp -s - "$work/app/dic.txt" ||
     fail "double-clicks on \"charlie\" and \"^info\" at $dpi dpi gave the entries $(od -c "$work/app/dic.txt")"
 }
 

@@ -584,22 +584,22 @@ int main(int argc, char** argv) {
   }
 
   // A double-click on the pixels of a word selects the run of non-blanks
-  // under the pointer with the blanks after it, as the Qt build does; on
-  // "^info" at the end of the line Ctrl+E opens the edit form of its entry.
+  // under the pointer without the blanks after it, as the Qt build does; on
+  // "^info" Ctrl+E opens the edit form of its entry.
   {
-    SendMessageA(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alpha ^w/o  x ^info"));
+    SendMessageA(memo1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("alpha ^info  x ^w/o"));
     struct Click {
       std::size_t index;
       int dx;
       const char* selected;
-    } clicks[] = {{9, 2, "^w/o  "}, {11, 1, "^w/o  "}, {14, 1, "^info"}, {1, 2, "alpha "}};
+    } clicks[] = {{9, 2, "^info"}, {11, 1, "  "}, {15, 1, "^w/o"}, {1, 2, "alpha"}};
     for (const Click& click : clicks) {
       DoubleClickAt(memo1, CharacterPlace(memo1, click.index, click.dx));
       Check(Selection(memo1) == click.selected, std::string("a double-click selects \"") +
                                                     click.selected + "\": \"" + Selection(memo1) +
                                                     "\"");
     }
-    DoubleClickAt(memo1, CharacterPlace(memo1, 14, 1));
+    DoubleClickAt(memo1, CharacterPlace(memo1, 6, 1));  // "^info" inside the line
     CtrlKey(form1, 'E');
     HWND form2 = nullptr;
     Check(WaitFor([&] { return (form2 = VisibleWindow(kForm2Class)) != nullptr; }, 10),
