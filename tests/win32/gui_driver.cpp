@@ -297,6 +297,19 @@ bool CaptionsClear(HWND parent, std::string& report) {
   return clear;
 }
 
+// The buttons are read off the screen, which may still show a window being
+// drawn (a focus change repaints them) or one passing over them: a caption
+// that does not fit stays so, so the check looks again for a while first.
+bool CaptionsClearOnceDrawn(HWND parent, std::string& report) {
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return WaitFor(
+      [&] {
+        report.clear();
+        return CaptionsClear(parent, report);
+      },
+      3);
+}
+
 struct WindowSearch {
   const char* className;
   DWORD processId;
@@ -496,7 +509,7 @@ int main(int argc, char** argv) {
       "the action buttons' captions");
   {
     std::string report;
-    const bool clear = CaptionsClear(panel, report);
+    const bool clear = CaptionsClearOnceDrawn(panel, report);
     Check(clear, "every caption clear of its button's edges:" + report);
   }
   Check(WaitFor([&] { return Text(memo2) == expected; }, 10),
@@ -707,7 +720,7 @@ int main(int argc, char** argv) {
         "edit mode: the keyboard is on the replacement field");
   {
     std::string report;
-    const bool clear = CaptionsClear(form2, report);
+    const bool clear = CaptionsClearOnceDrawn(form2, report);
     Check(clear, "Ok and Cancel clear of their edges:" + report);
   }
   PostMessageA(form2, WM_SYSCOMMAND, SC_CLOSE, 0);
