@@ -39,6 +39,24 @@ class CliSignalTest : public CliTest, public ::testing::WithParamInterface<int> 
   bool InterruptMidWrite(int signalNumber, int& status) const;
 };
 
+// The command keeps a stop signal that it inherits as ignored, as a program
+// started by nohup or in the background of a script should; the suite may
+// be started so, so each child gets the default actions back.
+struct DefaultStopSignals {
+  posix_spawnattr_t attributes;
+  DefaultStopSignals() {
+    posix_spawnattr_init(&attributes);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, stop);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
+  ~DefaultStopSignals() { posix_spawnattr_destroy(&attributes); }
+  DefaultStopSignals(const DefaultStopSignals&) = delete;
+  DefaultStopSignals& operator=(const DefaultStopSignals&) = delete;
+};
+
 // Starts the command with small runs, its standard error into `errors`.
 pid_t SpawnWithSmallRuns(std::vector<std::string> args, const std::string& errors) {
   std::vector<char*> argv;
@@ -53,7 +71,9 @@ pid_t SpawnWithSmallRuns(std::vector<std::string> args, const std::string& error
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  const DefaultStopSignals signals;
+  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, &signals.attributes, argv.data(), envp.data()),
+            0);
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
@@ -74,7 +94,8 @@ bool CliSignalTest::InterruptMidWrite(int signalNumber, int& status) const {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const DefaultStopSignals signals;
+  EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, &signals.attributes, argv.data(), environ), 0);
   alignas(inotify_event) char events[4096];
   const bool created = read(watch, events, sizeof events) > 0;
   kill(child, SIGSTOP);
