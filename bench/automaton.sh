@@ -4,17 +4,15 @@
 # against the straightforward reference), and tiny dictionaries on the 10 MB
 # document of bench/run.sh against perl and GNU sed (every output compared
 # byte for byte).
-# Uses the release build of bench/run.sh (build-bench/), making it if needed.
+# Uses the release build of bench/run.sh (build-bench/), brought up to date first.
 #
 #   bench/automaton.sh [RUNS]    RUNS per figure, the median shown (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/timing.sh
 runs=${1:-5}
-build=$(pwd)/build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qem2txt-cli qem-bench-workload qem-bench-reference \
-  >/dev/null
+source bench/lib/build.sh
+qem_bench_build qem2txt-cli qem-bench-workload qem-bench-reference
 cli=$build/bin/qem2txt-cli
 reference=$build/bench/engine/qem-bench-reference
 work=$(mktemp -d "${TMPDIR:-/tmp}/qem-automaton.XXXXXX")

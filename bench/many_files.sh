@@ -10,15 +10,12 @@
 # linear in the number of files.
 #
 #   bench/many_files.sh
-# Uses the release build in build-bench/ (made when missing).
+# Uses the release build in build-bench/, brought up to date first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=$(pwd)/build-bench
-if [ ! -x "$build/bin/qem2txt-cli" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target qem2txt-cli >/dev/null
-fi
+source bench/lib/build.sh
+qem_bench_build qem2txt-cli
 cli=$build/bin/qem2txt-cli
 export LC_ALL=C
 

@@ -10,7 +10,7 @@
 #
 #   bench/parallel.sh            1 GB, blocks of 10 MB
 #   bench/parallel.sh --quick    200 MB
-# Uses the release build in build-bench/ (as bench/stream.sh).
+# Uses the release build in build-bench/, brought up to date first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,11 +26,8 @@ for tool in parallel rsync; do
   command -v $tool >/dev/null || { echo "$tool is not installed (scripts/packages.d)" >&2; exit 2; }
 done
 
-build=$root/build-bench
-if [ ! -x "$build/bin/qem2txt-cli" ] || [ ! -x "$build/bench/engine/qem-bench-workload" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target qem2txt-cli qem-bench-workload >/dev/null
-fi
+source bench/lib/build.sh
+qem_bench_build qem2txt-cli qem-bench-workload
 cli=$build/bin/qem2txt-cli
 workload=$build/bench/engine/qem-bench-workload
 cores=$(nproc)

@@ -46,7 +46,7 @@ done
 if [ $shapes_only -eq 1 ]; then
   exec bash bench/shapes.sh $([ $quick -eq 1 ] && echo --quick)
 fi
-build=$(pwd)/build-bench
+build=${QEM_BENCH_BUILD_DIR:-$PWD/build-bench}
 results=$build/bench-results.txt
 declare -A seconds memory
 failed=0
@@ -55,9 +55,8 @@ measure_all() {
 source scripts/lib/deps.sh
 qem_install_packages test
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON -DQEM_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" \
-  --target qem2txt-cli qem-bench-workload qem-bench-reference qem-bench-copy bench_engine >/dev/null
+source bench/lib/build.sh
+qem_bench_build qem2txt-cli qem-bench-workload qem-bench-reference qem-bench-copy bench_engine
 cli=$build/bin/qem2txt-cli
 workload=$build/bench/engine/qem-bench-workload
 reference=$build/bench/engine/qem-bench-reference

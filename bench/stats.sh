@@ -26,9 +26,8 @@ for arg in "$@"; do
   esac
 done
 
-build=$(pwd)/build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_WARNINGS_AS_ERRORS=ON -DQEM_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qem2txt-cli qem-bench-workload qem-bench-copy >/dev/null
+source bench/lib/build.sh
+qem_bench_build qem2txt-cli qem-bench-workload qem-bench-copy
 cli=$build/bin/qem2txt-cli
 workload=$build/bench/engine/qem-bench-workload
 copy=$build/bench/engine/qem-bench-copy

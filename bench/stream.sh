@@ -19,11 +19,8 @@ for arg in "$@"; do
   esac
 done
 
-build=$(pwd)/build-bench
-if [ ! -x "$build/bin/qem2txt-cli" ] || [ ! -x "$build/bench/engine/qem-bench-workload" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEM_BUILD_GUI=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target qem2txt-cli qem-bench-workload >/dev/null
-fi
+source bench/lib/build.sh
+qem_bench_build qem2txt-cli qem-bench-workload
 cli=$build/bin/qem2txt-cli
 workload=$build/bench/engine/qem-bench-workload
 cores=$(nproc)
